@@ -1,0 +1,192 @@
+/*
+ * pirt.h - the C interface of the runtime.
+ *
+ * A compiled program links with libpirt.a and provides progrm().  The
+ * runtime's main() prepares the process, calls progrm() once per run and
+ * exits with the program's result.  Compiled code calls the intrinsics
+ * below directly by name and reaches a few fields of the state record dseg.
+ *
+ * Types crossing the interface:
+ *   integers, truth values (0 false, -1 true), characters, device numbers,
+ *   colours, counts and handles ........ int32_t
+ *   addresses ........................... pointers; strings are const uint8_t *
+ *   compiled string ..................... bytes whose last one has bit 7 set
+ *   zero-terminated string .............. bytes ended by 0
+ *   reals ............................... double
+ *
+ * The runtime is 32-bit by nature: every address fits a 32-bit word.
+ */
+#ifndef PIRT_H
+#define PIRT_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- the program ------------------------------------------------------ */
+
+/* Provided by the compiled program: stores its result in the result cell
+ * (the first word of the level-0 frame, *(int32_t *)heaplo) and returns it. */
+int32_t progrm(void);
+
+/* ---- the state record ----------------------------------------------- */
+
+#define PIRT_HEAPSIZE 67108864 /* the frame and heap area: 64 MiB */
+
+/* The frame and heap area.  Its first word is the result cell. */
+extern uint8_t heaplo[PIRT_HEAPSIZE];
+
+/* Every field is listed with its initial value at process start. */
+struct pirt_dseg {
+    /* run control */
+    int32_t argc;           /* 0: command-line words, program name included */
+    char **argv;            /* 0: the words */
+    void *stkptr;           /* 0: machine-stack position of the current run's mark */
+    int32_t rerunf;         /* 0: -1 in a run begun by intrinsic 6 */
+
+    /* errors */
+    int32_t errnum;         /* 0: last error raised, 0 for none (main sets 0) */
+    int32_t traps;          /* 0: bit N-1 set: error N ends the run (main sets -1) */
+
+    /* frames and heap: compiled code reads and writes these directly */
+    uint8_t *heapptr;       /* 0: next free byte of the frame and heap area */
+    uint8_t *heaphi;        /* 0: first byte after the area */
+    uint8_t *base0, *base1, *base2, *base3, /* 0: frame base of the active */
+            *base4, *base5, *base6, *base7; /*    procedure of each level  */
+    uint8_t *baseary;       /* 0: base of array variables for mkarray */
+    uint8_t *baseadr;       /* 0: mkarray's working field */
+    int32_t levmax;         /* 0: mkarray's working field */
+
+    /* character devices */
+    int32_t nowdev;         /* 0: current device; bits 8-15 a font selector */
+    int32_t lastch;         /* 0: last character returned by an input routine */
+    int32_t backfl;         /* 0: non-zero: the next input returns lastch */
+
+    /* console (devices 0 and 1) */
+    uint8_t kbbuf[128];     /* 0: the edited line */
+    uint8_t *kbbufptr;      /* &kbbuf */
+    int32_t kbbufsiz;       /* 0: bytes of the line, terminator included */
+    int32_t kbinx;          /* 0: next byte of the line to hand out */
+    int32_t scancode;       /* 0: pending scan code of an extended key */
+    int32_t cinflag;        /* 0: non-zero: Ctrl-C is an ordinary key */
+    int32_t ctcflag;        /* 0: -1 after a captured Ctrl-C */
+    int32_t kdfd;           /* 0: the key-state event device (main sets it) */
+    uint8_t keys[16];       /* 0: its key bitmap as last fetched, by Linux key code */
+
+    /* file device 3 */
+    int32_t infd;           /* 0: handle of the input side */
+    int32_t outfd;          /* 0: handle of the output side */
+    int32_t inbufflg;       /* 0: 'I' buffered, else unbuffered */
+    int32_t outbufflg;      /* 0: 'O' buffered, else unbuffered */
+    int32_t inbufsiz;       /* 0: valid bytes in inbuf */
+    int32_t ininx;          /* 0: next byte of inbuf */
+    int32_t outbufsiz;      /* 0: capacity of outbuf once opened buffered */
+    int32_t outinx;         /* 0: bytes waiting in outbuf */
+    int32_t eofflag;        /* 0: 26 once end of file was reported */
+    uint8_t *inbufptr;      /* &inbuf */
+    uint8_t *outbufptr;     /* &outbuf */
+    uint8_t inbuf[1024];
+    uint8_t outbuf[1024];
+
+    /* printer devices 2 and 5 */
+    int32_t printfd;        /* 0: the printer (main sets it) */
+    int32_t prinx;          /* 0: bytes waiting in prbuf */
+    uint8_t *prbufptr;      /* &prbuf */
+    uint8_t prbuf[256];
+
+    /* string ring, device 8 */
+    uint8_t pbuf[256];
+    uint8_t *psbuf;         /* &pbuf */
+    int32_t pswrite;        /* 0: where the next character goes */
+    int32_t psstart;        /* 0: oldest character kept */
+    int32_t psread;         /* 0: next character to read */
+
+    /* number text */
+    int32_t hexdigits;      /* 8: minimum digits of hexadecimal output */
+
+    /* arithmetic */
+    int32_t remain;         /* 0: remainder of the last sdiv */
+
+    /* the graphics pen, shared by the console and drawing */
+    int32_t penx;           /* 0 */
+    int32_t peny;           /* 0 */
+    int32_t fontheight;     /* 16: pixel height of a text line */
+
+    /* time: the reading of intrinsic 95 (seconds, microseconds) and the
+     * date record it fills: year-1900, month, day, hour, minute, second,
+     * hundredths, weekday (Sunday 0) */
+    uint32_t time_t[2];     /* 0 */
+    uint8_t dtime[8];       /* 0 */
+};
+
+extern struct pirt_dseg dseg;
+
+/* ---- integer division ------------------------------------------------ */
+
+/* Both results of a signed division: the quotient truncated toward zero and
+ * the remainder with the dividend's sign; a = quot * b + rem (mod 2^32). */
+typedef struct { int32_t quot; int32_t rem; } pirt_divres;
+
+pirt_divres sdiv(int32_t dividend, int32_t divisor);  /* sets dseg.remain */
+pirt_divres sdivx(int32_t dividend, int32_t divisor); /* the same */
+
+/* ---- intrinsics -------------------------------------------------------- */
+/* Arguments in source order.  "dev" is a device number 0 to 8:
+ * 0 console lines, 1 console keys, 2 printer, 3 file, 5 buffered printer,
+ * 6 graphics screen, 8 string ring; 4 and 7 do nothing. */
+
+int32_t intr0(int32_t v);                         /* absolute value */
+int32_t intr2(void);                              /* remainder of the last sdiv */
+uint8_t *intr3(int32_t bytes);                    /* reserve in the frame and heap area */
+int32_t intr4(int32_t v);                         /* swap the bytes of each half */
+int32_t intr5(int32_t v);                         /* sign-extend the low byte */
+void intr6(void) __attribute__((noreturn));       /* restart the program */
+int32_t intr7(int32_t dev);                       /* read a character */
+void intr8(int32_t dev, int32_t ch);              /* write a character */
+void intr9(int32_t dev);                          /* write CR LF */
+int32_t intr10(int32_t dev);                      /* read a decimal integer */
+void intr11(int32_t dev, int32_t v);              /* write a decimal integer */
+void intr12(int32_t dev, const uint8_t *s);       /* write a compiled string */
+void intr13(int32_t dev);                         /* open for input */
+void intr14(int32_t dev);                         /* open for output */
+void intr15(int32_t dev);                         /* close */
+void intr16(int32_t endvalue) __attribute__((noreturn)); /* end the run */
+void intr17(int32_t trapbits);                    /* which errors end the run */
+int32_t intr18(void);                             /* bytes left in the area */
+int32_t intr19(void);                             /* the rerun flag */
+uint8_t *intr20(void);                            /* the heap pointer */
+void intr21(uint8_t *p);                          /* set the heap pointer */
+int32_t intr22(void);                             /* last error number, cleared */
+void intr23(int32_t column, int32_t row);         /* place cursor and pen */
+void intr24(int32_t handle, int32_t letter);      /* attach to device 3: i I o O */
+void intr25(int32_t flag);                        /* set the rerun flag */
+int32_t intr26(int32_t dev);                      /* read hexadecimal */
+void intr27(int32_t dev, int32_t v);              /* write hexadecimal */
+int32_t intr29(const uint8_t *name, int32_t mode);/* open a file: 0 read, 1 create */
+void intr32(int32_t handle);                      /* close a file */
+int32_t intr33(void);                             /* a key is waiting */
+void intr39(int32_t first, int32_t ticks, int32_t third); /* tone: waits ticks of 54925 us */
+double intr46(int32_t count);                     /* reserve reals: low word address, high 0x3FF00000 */
+void intr71(int32_t dev, const uint8_t *s);       /* write up to 0 or 0xA0 */
+void intr75(int32_t capture);                     /* Ctrl-C an ordinary key (true) or the end */
+int32_t intr76(void);                             /* a Ctrl-C was captured; clears it */
+int32_t intr82(void);                             /* microsecond clock */
+void intr83(void);                                /* next input repeats lastch */
+void intr88(int32_t show);                        /* console cursor on or off */
+int32_t intr89(void);                             /* a key; extended keys as -scan code */
+int32_t intr93(void);                             /* shift, lock and game key state */
+void intr94(int32_t microseconds);                /* busy wait */
+uint8_t *intr95(void);                            /* fill and return dseg.dtime */
+int32_t intr96(int32_t ch);                       /* push a key into the terminal's input */
+void intr104(int32_t digits);                     /* width of hexadecimal output */
+void intr255(int32_t dev, const uint8_t *s);      /* write a zero-terminated string */
+void intr12a(int32_t dev, const uint8_t *s);      /* the same as intr255 */
+void intr12b(const uint8_t *s);                   /* the same on the current device */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

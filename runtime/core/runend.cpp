@@ -1,0 +1,60 @@
+// How a run begins and ends. startqox records the stack mark; every way of
+// ending a run (the program's return, a trapped error, intrinsic 16, Ctrl-C,
+// intrinsic 6) comes back to it through one longjmp. Nothing on the way may
+// need a destructor, which is why the runtime is built without exceptions.
+#include <setjmp.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "core.h"
+
+namespace {
+
+jmp_buf mark;
+bool active;             // a run is between its mark and its end
+int32_t endvalue;        // carried by the jump: longjmp cannot carry 0
+bool again;              // the jump came from intrinsic 6
+
+[[noreturn]] void unwind(int32_t value, bool rerun) {
+    if (!active) {
+        // Only a test can get here, by calling an intrinsic outside a run.
+        fputs("pirt: a run ended while no run was active\n", stderr);
+        abort();
+    }
+    endvalue = value;
+    again = rerun;
+    longjmp(mark, 1);
+}
+
+}  // namespace
+
+namespace rt {
+
+int32_t startqox(entry_t entry, bool *rerun) {
+    again = false;
+    if (setjmp(mark) == 0) {
+        dseg.stkptr = __builtin_frame_address(0);
+        active = true;
+        endvalue = entry();
+    }
+    active = false;
+    *rerun = again;
+    return endvalue;
+}
+
+void endrun(int32_t value) { unwind(value, false); }
+
+bool inrun() { return active; }
+
+}  // namespace rt
+
+extern "C" {
+
+void intr16(int32_t value) { rt::endrun(value); }
+
+void intr6(void) {
+    dseg.rerunf = -1;
+    unwind(0, true);
+}
+
+}  // extern "C"

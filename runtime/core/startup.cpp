@@ -1,0 +1,120 @@
+// The process: start-up once, one or more runs of the program, and the end
+// sequence, which nothing may interrupt. The terminal is in raw mode from the
+// first step to the last and is given back exactly as it was found.
+#include <fcntl.h>
+#include <linux/fb.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include "core.h"
+#include "devices/devices.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct termios saved;  // standard input's settings at the start
+bool havesaved;        // false when standard input is not a terminal
+struct fb_var_screeninfo vinfo2;
+
+// Keys arrive one byte at a time, unechoed and unedited, Ctrl-C as the byte
+// 3 and Ctrl-S, Ctrl-Q as bytes; output still turns LF into CR LF.
+void setraw() {
+    struct termios t;
+    if (pf::ioctl(0, TCGETS, &t) != 0) return;
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    t.c_oflag = OPOST | ONLCR;
+    t.c_lflag &= ~(ISIG | ICANON | ECHO | IEXTEN);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    pf::ioctl(0, TCSETSF, &t);
+}
+
+void reapzombies(int) {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+// The program may have left the framebuffer with two pages.
+void nopage2() {
+    int fd = pf::open("/dev/fb0", O_RDWR);
+    pf::ioctl(fd, FBIOGET_VSCREENINFO, &vinfo2);
+    vinfo2.yres_virtual = vinfo2.yres;
+    pf::ioctl(fd, FBIOPUT_VSCREENINFO, &vinfo2);
+}
+
+// Each word after the program name and a space, then a carriage return,
+// appended to whatever device 8 still holds.
+void feedargs() {
+    for (int i = 1; i < dseg.argc; ++i) {
+        for (const char *s = dseg.argv[i]; *s != 0; ++s) rt::psout(static_cast<uint8_t>(*s));
+        rt::psout(' ');
+    }
+    rt::psout(13);
+}
+
+void startup(int argc, char **argv) {
+    havesaved = pf::ioctl(0, TCGETS, &saved) == 0;
+    setraw();
+    dseg.errnum = 0;
+    dseg.traps = -1;
+    // The framebuffer and the mouse are set up here when graphics joins.
+    dseg.argc = argc;
+    dseg.argv = argv;
+    signal(SIGCHLD, reapzombies);
+    dseg.kdfd = pf::open("/dev/input/event0", O_RDONLY);
+    dseg.printfd = pf::open("/dev/usb/lp0", O_WRONLY);
+    rt::openo5(0);
+}
+
+// From here on nothing unwinds: an error only records its number.
+int32_t endsequence(int32_t endvalue) {
+    rt::resultcell() = endvalue;
+    rt::close5(0);
+    // The start-up video geometry is restored here when graphics joins.
+    if (dseg.errnum != 0) rt::report();
+    nopage2();
+    // Writing back settings that were never read would break a terminal.
+    if (havesaved) pf::ioctl(0, TCSETSF, &saved);
+    return rt::resultcell();
+}
+
+}  // namespace
+
+namespace rt {
+
+void text(const char *s) {
+    for (; *s != 0; ++s) putcharnow(static_cast<uint8_t>(*s));
+}
+
+void crlf() {
+    putcharnow(13);
+    putcharnow(10);
+}
+
+void setint() {
+    dseg.hexdigits = 8;
+    // The random seed and the graphics text window are set here when
+    // their subsystems join.
+    openi3(0);
+    openo3(0);
+}
+
+int32_t runs(entry_t entry) {
+    for (;;) {
+        restart();
+        setint();
+        feedargs();
+        bool again;
+        int32_t endvalue = startqox(entry, &again);
+        if (!again) return endvalue;
+    }
+}
+
+int32_t pirtmain(int argc, char **argv, entry_t entry) {
+    startup(argc, argv);
+    return endsequence(runs(entry));
+}
+
+}  // namespace rt

@@ -1,0 +1,189 @@
+// The text console, devices 0 and 1: standard output for writing, the
+// keyboard on standard input (in raw mode) for reading. Every byte is one
+// system call, so output shows at once and echo follows each key.
+//
+// conout keeps the graphics pen in step with the text cursor, 8 pixels per
+// character and 16 per line, so console text and drawing can be placed
+// together. Device 0 edits whole lines with echo; device 1 hands out raw keys,
+// an extended key as 0 followed by its scan code.
+#include "devices.h"
+
+#include <initializer_list>
+
+#include "keyboard.h"
+
+#include "core/core.h"
+#include "numtext/numtext.h"
+#include "platform/platform.h"
+
+extern "C" void intr39(int32_t, int32_t, int32_t);
+
+namespace rt {
+
+void putcharnow(uint8_t b) { (void)pf::write(1, &b, 1); }
+
+uint8_t readstd() {
+    uint8_t b = 0;
+    if (pf::read(0, &b, 1) != 1) return 0;
+    return b;
+}
+
+namespace {
+
+void putsnow(const char *s) {
+    for (; *s != 0; ++s) putcharnow(static_cast<uint8_t>(*s));
+}
+
+}  // namespace
+
+int32_t conout(int32_t c) {
+    uint8_t b = static_cast<uint8_t>(c);
+    switch (b) {
+    case 12:  // form feed: clear the screen, cursor home
+        putsnow("\033[2J\033[1;1H");
+        dseg.penx = 0;
+        dseg.peny = 0;
+        return 0;
+    case 7:  // bell: a silent tone of two ticks
+        intr39(1, 2, 1024);
+        return 0;
+    case 10:
+        putcharnow(b);
+        dseg.penx = 0;
+        dseg.peny = wrapadd(dseg.peny, 16);
+        return 0;
+    }
+    putcharnow(b);
+    switch (b) {
+    case 13: dseg.penx = 0; break;
+    case 9: dseg.penx = wrapadd(dseg.penx & ~63, 64); break;
+    case 8: dseg.penx = wrapadd(dseg.penx, -8); break;
+    default: dseg.penx = wrapadd(dseg.penx, 8); break;
+    }
+    return 0;
+}
+
+// Raw key. An extended key arrives as an escape with more bytes waiting: it
+// is returned as 0 now and its scan code at the next call.
+int32_t chin1(int32_t) {
+    if (dseg.scancode != 0) {
+        int32_t code = dseg.scancode;
+        dseg.scancode = 0;
+        return code;
+    }
+    int32_t c = readstd();
+    if (c == 0) c = 26;
+    if (c == 127) c = 8;
+    if (c == 27 && byteswaiting() > 0) {
+        dseg.scancode = getscan();
+        c = 0;
+    }
+    dseg.lastch = c;
+    if (c == 3) {
+        if (dseg.cinflag == 0) endrun(3);
+        dseg.ctcflag = -1;
+    }
+    if (c == 0 && dseg.scancode == scanpause) {
+        // Pause holds the program until the next key, which is swallowed.
+        dseg.scancode = 0;
+        chin1(0);
+        dseg.scancode = 0;
+        return 0;
+    }
+    return c;
+}
+
+int32_t openi1(int32_t) {
+    dseg.scancode = 0;
+    while (intr33() != 0) readstd();
+    return 0;
+}
+
+int32_t openi0(int32_t) {
+    dseg.kbbufsiz = 0;
+    dseg.kbinx = 0;
+    return openi1(0);
+}
+
+namespace {
+
+constexpr int linemax = 127;  // characters of a line, its terminator not counted
+
+// A control character was echoed as two characters (^A): erase both.
+void erase(uint8_t e) {
+    int times = e < 32 ? 2 : 1;
+    for (uint8_t b : {8, 32, 8})
+        for (int i = 0; i < times; ++i) putcharnow(b);
+}
+
+void echo(uint8_t c) {
+    if (c < 32 && c != 9) {
+        putcharnow('^');
+        putcharnow(static_cast<uint8_t>(c + 64));
+    } else {
+        putcharnow(c);
+    }
+}
+
+// Edits one line into kbbuf; returns its length, terminator included.
+int32_t editline() {
+    int32_t n = 0;
+    for (;;) {
+        int32_t c = chin1(0);
+        if (c == 0) {  // an extended key does nothing in a line
+            chin1(0);
+            continue;
+        }
+        if (c == 8) {
+            if (n > 0) erase(dseg.kbbuf[--n]);
+            continue;
+        }
+        if (c == 13 || c == 10 || c == 26) {
+            dseg.kbbuf[n++] = static_cast<uint8_t>(c);
+            putcharnow(static_cast<uint8_t>(c));
+            if (c != 10) putcharnow(10);
+            return n;
+        }
+        if (n == linemax) continue;
+        dseg.kbbuf[n++] = static_cast<uint8_t>(c);
+        echo(static_cast<uint8_t>(c));
+    }
+}
+
+}  // namespace
+
+int32_t chin0(int32_t) {
+    if (dseg.kbinx >= dseg.kbbufsiz) {
+        int32_t n = editline();
+        dseg.penx = 0;
+        dseg.peny = wrapadd(dseg.peny, 16);
+        dseg.kbbufsiz = n;
+        dseg.kbinx = 0;
+    }
+    int32_t c = dseg.kbbuf[dseg.kbinx++];
+    dseg.lastch = c;
+    return c;
+}
+
+}  // namespace rt
+
+extern "C" {
+
+void intr23(int32_t column, int32_t row) {
+    rt::putcharnow(27);
+    rt::putcharnow('[');
+    dseg.nowdev = 0;
+    rt::intout(rt::wrapadd(row, 1));
+    rt::putcharnow(';');
+    rt::intout(rt::wrapadd(column, 1));
+    rt::putcharnow('H');
+    dseg.penx = rt::wrapmul(column, 8);
+    dseg.peny = rt::wrapmul(row, dseg.fontheight);
+}
+
+void intr88(int32_t show) {
+    rt::putsnow("\033[?25");
+    rt::putcharnow(show != 0 ? 'h' : 'l');
+}
+
+}  // extern "C"

@@ -1,0 +1,155 @@
+// Device 3, files. Intrinsic 29 opens a file by name and returns its handle
+// (a Linux descriptor); intrinsic 24 attaches a handle to the input or output
+// side, each unbuffered (one system call a byte) or buffered through 1024
+// bytes, chosen by the case of the letter. Opening a side rewinds its handle.
+// Until a program attaches handles both sides use descriptor 0.
+#include "devices.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/core.h"
+#include "platform/platform.h"
+
+namespace rt {
+
+namespace {
+
+constexpr int32_t bufsize = 1024;
+static_assert(sizeof dseg.inbuf == bufsize && sizeof dseg.outbuf == bufsize);
+
+bool inbuffered() { return dseg.inbufflg == 'I'; }
+bool outbuffered() { return dseg.outbufflg == 'O'; }
+
+// The next byte of the input side, or -1 at end of file or on failure.
+int32_t nextbyte() {
+    if (!inbuffered()) {
+        uint8_t b;
+        return pf::read(dseg.infd, &b, 1) == 1 ? b : -1;
+    }
+    if (dseg.ininx >= dseg.inbufsiz) {
+        ssize_t n = pf::read(dseg.infd, dseg.inbuf, bufsize);
+        dseg.inbufsiz = n > 0 ? static_cast<int32_t>(n) : 0;
+        dseg.ininx = 0;
+    }
+    if (dseg.ininx >= dseg.inbufsiz) return -1;
+    return dseg.inbuf[dseg.ininx++];
+}
+
+}  // namespace
+
+int32_t openi3(int32_t) {
+    if (inbuffered()) dseg.inbufsiz = dseg.ininx = bufsize;
+    (void)pf::lseek(dseg.infd, 0, SEEK_SET);
+    dseg.eofflag = 0;
+    return 0;
+}
+
+int32_t openo3(int32_t) {
+    if (outbuffered()) {
+        dseg.outbufsiz = bufsize;
+        dseg.outinx = 0;
+    }
+    (void)pf::lseek(dseg.outfd, 0, SEEK_SET);
+    return 0;
+}
+
+// End of file is reported once as 26; every further read without data is
+// error 3 and 26 again.
+int32_t chin3(int32_t) {
+    int32_t c = nextbyte();
+    bool reported = false;
+    if (c < 0) {
+        c = 26;
+        reported = dseg.eofflag != 0;
+        dseg.eofflag = 26;
+    }
+    dseg.lastch = c;
+    if (reported) error(3);
+    return c;
+}
+
+// A buffered side that was never opened for output has no capacity yet; its
+// bytes are then written through one at a time, so none is lost and nothing
+// lands outside the buffer.
+int32_t chout3(int32_t c) {
+    uint8_t b = static_cast<uint8_t>(c);
+    if (!outbuffered() || dseg.outbufsiz != bufsize) {
+        if (pf::write(dseg.outfd, &b, 1) != 1) error(3);
+        return 0;
+    }
+    dseg.outbuf[dseg.outinx++] = b;
+    if (dseg.outinx >= bufsize) {
+        dseg.outinx = 0;
+        if (pf::write(dseg.outfd, dseg.outbuf, bufsize) != bufsize) error(3);
+    }
+    return 0;
+}
+
+int32_t close3(int32_t) {
+    if (!outbuffered() || dseg.outinx <= 0) return 0;
+    if (pf::write(dseg.outfd, dseg.outbuf, dseg.outinx) == dseg.outinx)
+        dseg.outinx = 0;
+    else
+        error(3);
+    return 0;
+}
+
+}  // namespace rt
+
+namespace {
+
+constexpr int namemax = 255;
+
+// Takes the name out of a compiled or separator-ended string into area.
+// Returns false when it is longer than namemax characters.
+bool takename(const uint8_t *s, char (&area)[namemax + 1]) {
+    while (*s == ' ') ++s;
+    int n = 0;
+    for (;; ++s) {
+        uint8_t c = *s & 0x7F;
+        if (c < 33 || c == 127 || c == ',') break;
+        if (n == namemax) return false;
+        area[n++] = static_cast<char>(c);
+        if (*s & 0x80) break;
+    }
+    area[n] = 0;
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t intr29(const uint8_t *name, int32_t mode) {
+    char area[namemax + 1];
+    if (!takename(name, area) || (mode != 0 && mode != 1)) {
+        rt::error(3);
+        return -1;
+    }
+    int fd = mode == 0 ? pf::open(area, O_RDONLY) : pf::creat(area, 0666);
+    if (fd == -1) rt::error(3);
+    return fd;
+}
+
+void intr24(int32_t handle, int32_t letter) {
+    switch (letter | 0x20) {
+    case 'i':
+        dseg.infd = handle;
+        dseg.inbufflg = letter;
+        dseg.eofflag = 0;
+        break;
+    case 'o':
+        dseg.outfd = handle;
+        dseg.outbufflg = letter;
+        break;
+    default:
+        rt::error(3);
+    }
+}
+
+void intr32(int32_t handle) {
+    if (pf::close(handle) == -1) rt::error(3);
+}
+
+}  // extern "C"

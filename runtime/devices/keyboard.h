@@ -1,0 +1,20 @@
+// Keys waiting on standard input and the decoder of the console's escape
+// sequences into PC scan codes.
+#pragma once
+
+#include <stdint.h>
+
+extern "C" int32_t intr33(void);
+
+namespace rt {
+
+constexpr int32_t scanpause = 69;  // the Pause key: escape, then [P
+
+// Bytes in the terminal's input queue; a failed request counts as none.
+int32_t byteswaiting();
+
+// Consumes every waiting byte; returns the scan code of the sequence, 0 if
+// it is not one the console sends.
+int32_t getscan();
+
+}  // namespace rt

@@ -1,0 +1,24 @@
+// The product's seam: each call goes straight to libc.
+#include "platform.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace pf {
+
+int open(const char *path, int flags) { return ::open(path, flags); }
+int creat(const char *path, mode_t mode) { return ::creat(path, mode); }
+int close(int fd) { return ::close(fd); }
+ssize_t read(int fd, void *buf, size_t n) { return ::read(fd, buf, n); }
+ssize_t write(int fd, const void *buf, size_t n) { return ::write(fd, buf, n); }
+off_t lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+int ioctl(int fd, unsigned long request, void *arg) { return ::ioctl(fd, request, arg); }
+void *mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset) {
+    return ::mmap(addr, len, prot, flags, fd, offset);
+}
+
+int gettimeofday(struct timeval *tv) { return ::gettimeofday(tv, nullptr); }
+
+}  // namespace pf

@@ -1,0 +1,26 @@
+# Sourced by the other scripts: installs the Debian packages named in its
+# arguments that are missing. Needs root (or sudo) only when something is.
+need_packages() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+            sudo="sudo"
+        else
+            echo "cannot install ${missing[*]}: not root and no sudo; install them and run again" >&2
+            exit 1
+        fi
+    fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+on_pi() {
+    case "$(uname -m)" in armv6l|armv7l|aarch64) return 0 ;; esac
+    return 1
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds both flavours and runs every test: armhf under the ARM emulator,
+# host32 natively.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+
+need_packages cmake ninja-build googletest python3 g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user
+
+jobs=$(nproc)
+for preset in armhf host32; do
+    echo "== $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
+done

@@ -1,0 +1,245 @@
+// The simulated platform behind the seam. See sim.h.
+#include "sim.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/input.h>
+#include <linux/kd.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int maxredirects = 8;
+constexpr size_t maxcalls = 1 << 16;
+constexpr int pathmax = 4096;
+
+struct redir {
+    char from[pathmax];
+    char to[pathmax];
+};
+
+struct state {
+    redir redirects[maxredirects];
+    int nredirects;
+    bool envread;
+    sim::call log[maxcalls];
+    size_t nlog;
+    bool printerpresent;
+    size_t printercapacity;
+    size_t printerused;
+    int printerfd;  // a memory file holding what was printed, -1 when closed
+    uint8_t lockflags;
+    bool eventpresent;
+    int eventfd;
+    uint8_t keys[16];
+    bool simclock;
+    int64_t clockus;  // the simulated time of day in microseconds
+    int32_t clockstep;
+};
+
+constexpr state startstate() {
+    state s{};
+    s.printerfd = s.eventfd = -1;
+    return s;
+}
+
+state st = startstate();
+
+void record(int fd, char op, size_t size, ssize_t result) {
+    if (st.nlog < maxcalls) st.log[st.nlog++] = {fd, op, size, result};
+}
+
+void closefd(int &fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// PIRT_SIM_REDIRECT holds FROM=TO pairs separated by colons.
+void readenv() {
+    if (st.envread) return;
+    st.envread = true;
+    const char *env = getenv("PIRT_SIM_REDIRECT");
+    if (env == nullptr) return;
+    char pair[2 * pathmax];
+    while (*env != 0) {
+        size_t n = strcspn(env, ":");
+        if (n < sizeof pair) {
+            memcpy(pair, env, n);
+            pair[n] = 0;
+            char *eq = strchr(pair, '=');
+            if (eq != nullptr) {
+                *eq = 0;
+                sim::redirect(pair, eq + 1);
+            }
+        }
+        env += n;
+        if (*env == ':') ++env;
+    }
+}
+
+const char *redirected(const char *path) {
+    readenv();
+    for (int i = 0; i < st.nredirects; ++i)
+        if (strcmp(st.redirects[i].from, path) == 0) return st.redirects[i].to;
+    return path;
+}
+
+int memfile(const char *name) { return memfd_create(name, MFD_CLOEXEC); }
+
+int absent() {
+    errno = ENOENT;
+    return -1;
+}
+
+// The Pi's device paths never reach the real system, which may have its own.
+int opendevice(const char *path) {
+    if (strcmp(path, "/dev/usb/lp0") == 0) {
+        if (!st.printerpresent) return absent();
+        if (st.printerfd < 0) st.printerfd = memfile("lp0");
+        return dup(st.printerfd);
+    }
+    if (strcmp(path, "/dev/input/event0") == 0) {
+        if (!st.eventpresent) return absent();
+        if (st.eventfd < 0) st.eventfd = memfile("event0");
+        return dup(st.eventfd);
+    }
+    if (strncmp(path, "/dev/fb", 7) == 0 || strncmp(path, "/dev/input/", 11) == 0) return absent();
+    return -2;  // not a device of the Pi
+}
+
+bool sameas(int fd, int devfd) {
+    if (fd < 0 || devfd < 0) return false;
+    struct stat a, b;
+    return fstat(fd, &a) == 0 && fstat(devfd, &b) == 0 && a.st_ino == b.st_ino &&
+           a.st_dev == b.st_dev;
+}
+
+}  // namespace
+
+namespace sim {
+
+void reset() {
+    closefd(st.printerfd);
+    closefd(st.eventfd);
+    st = startstate();
+    st.envread = true;  // tests set their redirects themselves
+}
+
+void redirect(const char *from, const char *to) {
+    for (int i = 0; i < st.nredirects; ++i)
+        if (strcmp(st.redirects[i].from, from) == 0) {
+            strncpy(st.redirects[i].to, to, pathmax - 1);
+            return;
+        }
+    if (st.nredirects == maxredirects) abort();
+    redir &r = st.redirects[st.nredirects++];
+    strncpy(r.from, from, pathmax - 1);
+    strncpy(r.to, to, pathmax - 1);
+}
+
+size_t ncalls() { return st.nlog; }
+const call &calls(size_t i) { return st.log[i]; }
+
+size_t count(int fd, char op) {
+    size_t n = 0;
+    for (size_t i = 0; i < st.nlog; ++i)
+        if (st.log[i].fd == fd && st.log[i].op == op) ++n;
+    return n;
+}
+
+void printer(bool present, size_t capacity) {
+    st.printerpresent = present;
+    st.printercapacity = capacity;
+    st.printerused = 0;
+}
+
+size_t printed(uint8_t *buf, size_t max) {
+    if (st.printerfd < 0) return 0;
+    ssize_t n = pread(st.printerfd, buf, max, 0);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+void clock(int64_t seconds, int32_t micros, int32_t step) {
+    st.simclock = true;
+    st.clockus = seconds * 1000000 + micros;
+    st.clockstep = step;
+}
+
+void lockflags(uint8_t flags) { st.lockflags = flags; }
+void eventdevice(bool present) { st.eventpresent = present; }
+
+void keydown(int code, bool down) {
+    uint8_t bit = static_cast<uint8_t>(1u << (code % 8));
+    if (down)
+        st.keys[code / 8] |= bit;
+    else
+        st.keys[code / 8] &= static_cast<uint8_t>(~bit);
+}
+
+}  // namespace sim
+
+namespace pf {
+
+int open(const char *path, int flags) {
+    path = redirected(path);
+    int fd = opendevice(path);
+    return fd != -2 ? fd : ::open(path, flags);
+}
+
+int creat(const char *path, mode_t mode) { return ::creat(redirected(path), mode); }
+
+int close(int fd) { return ::close(fd); }
+
+ssize_t read(int fd, void *buf, size_t n) {
+    ssize_t r = ::read(fd, buf, n);
+    record(fd, 'r', n, r);
+    return r;
+}
+
+ssize_t write(int fd, const void *buf, size_t n) {
+    ssize_t r;
+    if (sameas(fd, st.printerfd)) {
+        size_t room = st.printercapacity - st.printerused;
+        r = n <= room ? ::write(fd, buf, n) : -1;
+        if (r > 0) st.printerused += static_cast<size_t>(r);
+    } else {
+        r = ::write(fd, buf, n);
+    }
+    record(fd, 'w', n, r);
+    return r;
+}
+
+off_t lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+
+int ioctl(int fd, unsigned long request, void *arg) {
+    if (fd == 0 && request == KDGKBLED) {
+        *static_cast<uint8_t *>(arg) = st.lockflags;
+        return 0;
+    }
+    if (request == EVIOCGKEY(sizeof st.keys) && sameas(fd, st.eventfd)) {
+        memcpy(arg, st.keys, sizeof st.keys);
+        return static_cast<int>(sizeof st.keys);
+    }
+    return ::ioctl(fd, request, arg);
+}
+
+void *mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset) {
+    return ::mmap(addr, len, prot, flags, fd, offset);
+}
+
+int gettimeofday(struct timeval *tv) {
+    if (!st.simclock) return ::gettimeofday(tv, nullptr);
+    tv->tv_sec = static_cast<time_t>(st.clockus / 1000000);
+    tv->tv_usec = static_cast<suseconds_t>(st.clockus % 1000000);
+    st.clockus += st.clockstep;
+    return 0;
+}
+
+}  // namespace pf

@@ -1,0 +1,51 @@
+// The simulated platform: a second implementation of the operating-system
+// seam, linked instead of the forwarding one into tests and desktop builds.
+// It serves the Pi's device paths from memory and passes every other path
+// and descriptor to the real system, recording each read and write.
+//
+// A desktop run takes its settings from the environment:
+//   PIRT_SIM_REDIRECT=/proc/cpuinfo=/path/to/file[:FROM=TO...]
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/types.h>
+
+namespace sim {
+
+// Back to the start: no redirects, no records, no devices present.
+void reset();
+
+// Opens of the path `from` open `to` instead. At most 8 redirects.
+void redirect(const char *from, const char *to);
+
+// Every read and write through the seam, in order.
+struct call {
+    int fd;
+    char op;         // 'r' or 'w'
+    size_t size;     // bytes asked for
+    ssize_t result;  // what the call returned
+};
+size_t ncalls();
+const call &calls(size_t i);
+// How many calls of op were made on fd, and with how many bytes asked in all.
+size_t count(int fd, char op);
+
+// The printer /dev/usb/lp0: absent, or present and accepting at most
+// `capacity` bytes in all (a write beyond that fails).
+void printer(bool present, size_t capacity = SIZE_MAX);
+// The bytes the printer received.
+size_t printed(uint8_t *buf, size_t max);
+
+// The key-state sources: the lock flags answered to KDGKBLED on standard
+// input, and the event device /dev/input/event0 with its key bitmap.
+void lockflags(uint8_t flags);
+void eventdevice(bool present);
+void keydown(int code, bool down);
+
+// The time of day: the real one (step 0 after reset), or a simulated clock
+// that starts at the given reading and moves on by step microseconds at
+// every reading, so that waits end without real time passing.
+void clock(int64_t seconds, int32_t micros, int32_t step);
+
+}  // namespace sim

@@ -1,0 +1,114 @@
+#include "rig.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace rig {
+
+namespace {
+
+std::vector<std::string> words{"test"};
+std::vector<char *> argv;
+std::vector<std::string> temps;
+
+}  // namespace
+
+void args(std::initializer_list<const char *> list) {
+    words.assign(list.begin(), list.end());
+}
+
+int32_t run(int32_t (*fn)()) {
+    argv.clear();
+    for (std::string &w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    dseg.argc = static_cast<int32_t>(words.size());
+    dseg.argv = argv.data();
+    return rt::runs(fn);
+}
+
+Stdout::Stdout() : saved_(dup(1)), file_(memfd_create("stdout", 0)) { dup2(file_, 1); }
+
+Stdout::~Stdout() {
+    dup2(saved_, 1);
+    close(saved_);
+    close(file_);
+}
+
+std::string Stdout::text() const {
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    for (off_t at = 0; (n = pread(file_, buf, sizeof buf, at)) > 0; at += n) s.append(buf, n);
+    return s;
+}
+
+Stdin::Stdin(const std::string &bytes, bool keepopen) : saved_(dup(0)) {
+    int p[2];
+    if (pipe(p) != 0) abort();
+    if (write(p[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) abort();
+    dup2(p[0], 0);
+    close(p[0]);
+    writer_ = p[1];
+    if (!keepopen) {
+        close(writer_);
+        writer_ = -1;
+    }
+}
+
+Stdin::~Stdin() {
+    dup2(saved_, 0);
+    close(saved_);
+    if (writer_ >= 0) close(writer_);
+}
+
+std::string tempfile(const std::string &contents) {
+    char path[] = "/tmp/pirt-test-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0 || write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size()))
+        abort();
+    close(fd);
+    temps.push_back(path);
+    return path;
+}
+
+std::string readfile(const std::string &path) {
+    std::string s;
+    int fd = open(path.c_str(), O_RDONLY);
+    char buf[4096];
+    ssize_t n;
+    while (fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0) s.append(buf, n);
+    if (fd >= 0) close(fd);
+    return s;
+}
+
+namespace {
+
+// Puts the process back to its start before each test.
+class Fresh : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo &) override {
+        rt::resetstate();
+        sim::reset();
+        dseg.traps = -1;  // as main leaves it after start-up
+        words = {"test"};
+    }
+    void OnTestEnd(const testing::TestInfo &) override {
+        for (const std::string &p : temps) unlink(p.c_str());
+        temps.clear();
+    }
+};
+
+}  // namespace
+
+}  // namespace rig
+
+int main(int argc, char **argv) {
+    testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new rig::Fresh);
+    return RUN_ALL_TESTS();
+}

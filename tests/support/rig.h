@@ -1,0 +1,51 @@
+// The in-process test rig. Every test starts with the state record, the frame
+// and heap area and the simulated platform as at process start.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "core/core.h"
+#include "pirt.h"
+#include "sim.h"
+
+namespace rig {
+
+// Runs fn as one run of the program, as main would after start-up (heap
+// reset, per-run set-up, command line fed to device 8, stack mark), and
+// returns the end value however the run ended. Restarts through intrinsic 6
+// run fn again. traps is -1 and errnum 0, as after start-up.
+int32_t run(int32_t (*fn)());
+
+// Sets the command line that run feeds to device 8 (program name first).
+void args(std::initializer_list<const char *> words);
+
+// While alive, standard output goes to a memory file; text() is what was
+// written since.
+class Stdout {
+public:
+    Stdout();
+    ~Stdout();
+    std::string text() const;
+
+private:
+    int saved_, file_;
+};
+
+// While alive, standard input is a pipe holding the given bytes (then end of
+// input, unless keepopen, in which case a read waits for ever).
+class Stdin {
+public:
+    explicit Stdin(const std::string &bytes, bool keepopen = false);
+    ~Stdin();
+
+private:
+    int saved_, writer_;
+};
+
+// Writes a temporary file and gives its path; removed at the end of the test.
+std::string tempfile(const std::string &contents);
+std::string readfile(const std::string &path);
+
+}  // namespace rig

@@ -1,0 +1,121 @@
+// Goal: the decimal and hexadecimal readers and writers, on the string
+// device so what is written can be read back and what is read can be given.
+// Table rows are (input text, value) or (value, expected text).
+#include <gtest/gtest.h>
+
+#include "rig.h"
+
+namespace {
+
+void give(const std::string &s) {
+    intr14(8);
+    for (char c : s) intr8(8, static_cast<uint8_t>(c));
+}
+
+std::string taken() {
+    std::string s;
+    for (int32_t c = intr7(8); c != 26; c = intr7(8)) s += static_cast<char>(c);
+    return s;
+}
+
+TEST(Decimal, Reader) {
+    struct {
+        const char *text;
+        int32_t value;
+        const char *rest;  // what the number left unread
+    } cases[] = {
+        {"  -12x", -12, ""},        {"- 5", 5, ""},       {"--5", 5, ""},
+        {"-_5", -5, ""},            {"1_000", 1000, ""},  {"+7", 7, ""},
+        {"2147483648", INT32_MIN, ""}, {"4294967297", 1, ""}, {"abc", 0, ""},
+        {"12 34", 12, "34"},        {"_5", 5, ""},        {"5__3;", 53, ""},
+        {"-", 0, ""},               {"0", 0, ""},         {"x-9 y", -9, "y"},
+    };
+    for (auto c : cases) {
+        give(c.text);
+        EXPECT_EQ(intr10(8), c.value) << c.text;
+        EXPECT_EQ(taken(), c.rest) << c.text;
+    }
+}
+
+TEST(Decimal, Writer) {
+    struct {
+        int32_t value;
+        const char *text;
+    } cases[] = {{0, "0"}, {-7, "-7"}, {INT32_MIN, "-2147483648"}, {INT32_MAX, "2147483647"},
+                 {10, "10"}, {1000000, "1000000"}};
+    for (auto c : cases) {
+        give("");
+        intr11(8, c.value);
+        EXPECT_EQ(taken(), c.text);
+    }
+}
+
+TEST(Decimal, WriterLeavesTheRemainderAlone) {
+    sdiv(7, 2);
+    give("");
+    intr11(8, 123456);
+    EXPECT_EQ(intr2(), 1);
+}
+
+TEST(Decimal, ReadersEndOnDevicesThatCanDeliverNothing) {
+    intr17(0);
+    for (int32_t dev : {2, 4, 5, 7}) {
+        EXPECT_EQ(intr10(dev), 0) << dev;
+        EXPECT_EQ(intr26(dev), 0) << dev;
+    }
+    EXPECT_EQ(intr10(9), 0);
+    EXPECT_EQ(intr26(-1), 0);
+    EXPECT_EQ(intr22(), 3);
+    // A pushed-back character still counts: here the digit 4.
+    give("4");
+    intr7(8);
+    intr83();
+    EXPECT_EQ(intr10(4), 4);
+}
+
+TEST(Hex, Reader) {
+    struct {
+        const char *text;
+        int32_t value;
+        const char *rest;
+    } cases[] = {
+        {"DEAD_BEEF", int32_t(0xDEADBEEF), ""}, {"x1f;", 31, ""},
+        {"123456789", 0x12345678, "9"},         {"", 0, ""},
+        {"_a_", 10, ""},                         {"Revision\t: a02082\n", 0xE, "ision\t: a02082\n"},
+        {"\t: a02082\n", 0xA02082, ""},          {"G0", 0, ""},
+    };
+    for (auto c : cases) {
+        give(c.text);
+        EXPECT_EQ(intr26(8), c.value) << c.text;
+        EXPECT_EQ(taken(), c.rest) << c.text;
+    }
+}
+
+TEST(Hex, WriterPadsToHexdigits) {
+    struct {
+        int32_t digits, value;
+        const char *text;
+    } cases[] = {
+        {8, 0xA02082, "00A02082"}, {8, -1, "FFFFFFFF"}, {8, 0, "00000000"},
+        {2, 0x1234, "1234"},       {2, 5, "05"},        {16, 0x12345678, "0000000012345678"},
+        {0, 0, "0"},               {1, 0, "0"},         {0, 0xABC, "ABC"},
+    };
+    for (auto c : cases) {
+        intr104(c.digits);
+        give("");
+        intr27(8, c.value);
+        EXPECT_EQ(taken(), c.text) << c.value;
+    }
+}
+
+TEST(Hex, WidthOutsideZeroToSixteenBecomesOne) {
+    struct {
+        int32_t given, set;
+    } cases[] = {{17, 1}, {-3, 1}, {16, 16}, {0, 0}, {INT32_MIN, 1}};
+    for (auto c : cases) {
+        intr104(c.given);
+        EXPECT_EQ(dseg.hexdigits, c.set);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// Goal: the clock, waits and date record, at chosen times of day. Method: the
+// simulated platform's clock, which moves on a set step at every reading.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include "rig.h"
+
+namespace {
+
+TEST(Time, DateRecordInLocalTime) {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    // 2024-03-05 14:07:09.123456 UTC, a Tuesday.
+    sim::clock(1709647629, 123456, 0);
+    uint8_t *d = intr95();
+    EXPECT_EQ(d, dseg.dtime);
+    const uint8_t want[8] = {124, 3, 5, 14, 7, 9, 12, 2};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(d[i], want[i]) << i;
+    EXPECT_EQ(dseg.time_t[0], 1709647629u);
+    EXPECT_EQ(dseg.time_t[1], 123456u);
+    // The zone is the process's own.
+    setenv("TZ", "XST-3", 1);
+    tzset();
+    intr95();
+    EXPECT_EQ(dseg.dtime[3], 17);
+}
+
+TEST(Time, ClockIsMicrosecondsModuloTwoToThe32) {
+    sim::clock(4294, 967295, 0);  // 4294967295 microseconds
+    EXPECT_EQ(intr82(), -1);
+    sim::clock(4294, 967296, 0);
+    EXPECT_EQ(intr82(), 0);
+    sim::clock(4294, 967295, 1000000);
+    int32_t a = intr82(), b = intr82();
+    EXPECT_EQ(static_cast<uint32_t>(b) - static_cast<uint32_t>(a), 1000000u);
+}
+
+
+TEST(Time, WaitsEndOnTheFirstReadingPastTheirLength) {
+    struct {
+        void (*wait)();
+        int32_t step;
+        uint32_t elapsed;  // at the reading after the wait
+    } cases[] = {
+        {[] { intr94(1000); }, 10, 1000 + 10},
+        {[] { intr94(0); }, 10, 10 + 10},      // two readings, then ours
+        {[] { intr94(-5); }, 10, 10 + 10},
+        {[] { intr39(1, 2, 1024); }, 1, 109850 + 1},
+        {[] { intr39(0, 0, 0); }, 1, 1 + 1},
+        {[] { intr39(0, 39099, 0); }, 1, 1 + 1},  // the product is negative
+        {[] { intr94(100); }, 30, 120 + 30},
+    };
+    for (auto c : cases) {
+        // Start near the wrap of the 32-bit counter: the wait must not care.
+        sim::clock(4294, 967000, c.step);
+        uint32_t start = 4294967000u;
+        c.wait();
+        EXPECT_EQ(static_cast<uint32_t>(intr82()) - start, c.elapsed);
+    }
+}
+
+}  // namespace
