@@ -62,11 +62,15 @@ void OpenCpuinfo() {
     dseg.base1 = saved;
 }
 
-// Reads past a line feed; true when the line begins with "Rev". A character
-// that does not match is dropped. End of file also ends the match, so that a
-// file ending in a line feed is not read past its end.
+// Reads past a line feed; true when the line begins with "Rev". Empty lines
+// are lines too: a 64-bit kernel puts an empty line right before the board's
+// lines. A character that does not match is dropped, so a line that is only
+// "R" or "Re" hides the line after it.
 bool revline(uint8_t *frame) {
-    for (char want : {'R', 'e', 'v'}) {
+    do word(frame, Ch) = intr7(3);
+    while (word(frame, Ch) == lf);
+    if (word(frame, Ch) != 'R') return false;
+    for (char want : {'e', 'v'}) {
         word(frame, Ch) = intr7(3);
         if (word(frame, Ch) != want) return false;
     }
@@ -97,6 +101,8 @@ extern "C" int32_t progrm(void) {
             word(frame, Rev) = intr26(3);
             break;
         }
+        // The end of the file can come in the middle of a match; reading
+        // on would be a second read past the end, which is an error.
         if (word(frame, Ch) == eof) break;
     }
 

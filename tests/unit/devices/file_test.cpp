@@ -1,0 +1,280 @@
+// Goal: device 3 reads and writes files unbuffered or through 1024-byte
+// buffers with exactly the system calls the design promises, reports end of
+// file once, and turns every failure into error 3 with its fallback.
+// Method: real temporary files; the simulated platform records every read and
+// write with its size.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "devices/devices.h"
+#include "rig.h"
+
+namespace {
+
+std::vector<uint8_t> compiled(const std::string &s) {
+    std::vector<uint8_t> b(s.begin(), s.end());
+    b.back() |= 0x80;
+    return b;
+}
+
+int32_t openfile(const std::string &name, int32_t mode = 0) {
+    return intr29(compiled(name).data(), mode);
+}
+
+// Sizes asked for by the reads (op 'r') or writes ('w') on fd, in order.
+std::vector<size_t> sizes(int fd, char op) {
+    std::vector<size_t> v;
+    for (size_t i = 0; i < sim::ncalls(); ++i)
+        if (sim::calls(i).fd == fd && sim::calls(i).op == op) v.push_back(sim::calls(i).size);
+    return v;
+}
+
+std::vector<ssize_t> results(int fd, char op, size_t from) {
+    std::vector<ssize_t> v;
+    for (size_t i = from; i < sim::ncalls(); ++i)
+        if (sim::calls(i).fd == fd && sim::calls(i).op == op) v.push_back(sim::calls(i).result);
+    return v;
+}
+
+std::string readside() {
+    std::string s;
+    for (int32_t c = intr7(3); c != 26; c = intr7(3)) s += static_cast<char>(c);
+    return s;
+}
+
+TEST(FileOpen, NameRules) {
+    std::string path = rig::tempfile("x");
+    struct {
+        std::string text;  // taken as written, not compiled
+        bool opens;
+    } cases[] = {
+        {path + "\xA0", true},           // compiled, ending in a space with bit 7
+        {"   " + path + " more", true},  // leading spaces skipped, a space ends it
+        {path + ",5", true},
+        {path + "\t", true},
+        {path + "\x7F", true},
+        {std::string(path).append(1, '\0'), true},
+        {path.substr(0, path.size() - 1) + static_cast<char>(path.back() | 0x80) + "junk", true},
+        {",", false},  // an empty name goes to the system, which refuses it
+    };
+    intr17(0);
+    for (auto &c : cases) {
+        int32_t fd = intr29(reinterpret_cast<const uint8_t *>(c.text.c_str()), 0);
+        EXPECT_EQ(fd >= 0, c.opens) << c.text;
+        EXPECT_EQ(intr22(), c.opens ? 0 : 3) << c.text;
+        if (fd >= 0) intr32(fd);
+    }
+}
+
+TEST(FileOpen, NameOf255IsTakenAnd256IsRefused) {
+    intr17(0);
+    std::string dir = "/tmp/" + std::string(200, 'd');
+    mkdir(dir.c_str(), 0700);
+    std::string n255 = dir + "/" + std::string(255 - dir.size() - 1, 'f');
+    ASSERT_EQ(n255.size(), 255u);
+    int32_t fd = openfile(n255, 1);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(intr22(), 0);
+    size_t before = sim::ncalls();
+    EXPECT_EQ(openfile(n255 + "g", 1), -1);
+    EXPECT_EQ(intr22(), 3);
+    EXPECT_EQ(access((n255 + "g").c_str(), F_OK), -1);  // nothing was created
+    EXPECT_EQ(sim::ncalls(), before);
+    intr32(fd);
+    unlink(n255.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(FileOpen, ModesReadCreateAndNothingElse) {
+    intr17(0);
+    std::string path = rig::tempfile("old contents");
+    EXPECT_EQ(openfile(path, 2), -1);
+    EXPECT_EQ(intr22(), 3);
+    EXPECT_EQ(openfile(path, -1), -1);
+    EXPECT_EQ(intr22(), 3);
+    EXPECT_EQ(rig::readfile(path), "old contents");
+
+    mode_t old = umask(022);
+    int32_t fd = openfile(path, 1);  // empties it
+    umask(old);
+    EXPECT_EQ(rig::readfile(path), "");
+    std::string fresh = path + "-new";
+    old = umask(027);
+    int32_t fd2 = openfile(fresh, 1);
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // 0666 less the umask
+    EXPECT_EQ(fcntl(fd2, F_GETFL) & O_ACCMODE, O_WRONLY);
+    intr32(fd);
+    intr32(fd2);
+    unlink(fresh.c_str());
+
+    EXPECT_EQ(openfile("/nonexistent/file"), -1);
+    EXPECT_EQ(intr22(), 3);
+    intr17(-1);
+    EXPECT_EQ(rig::run([]() -> int32_t { return openfile("/nonexistent/file"); }), 3);
+}
+
+TEST(FileRead, UnbufferedIsOneReadPerByteAndEndOfFileOnce) {
+    std::string path = rig::tempfile("ab");
+    int32_t fd = openfile(path);
+    intr24(fd, 'i');
+    intr13(3);
+    intr17(0);
+    EXPECT_EQ(readside(), "ab");
+    EXPECT_EQ(dseg.errnum, 0);
+    EXPECT_EQ(sizes(fd, 'r'), (std::vector<size_t>{1, 1, 1}));
+    EXPECT_EQ(intr7(3), 26);  // the second empty read is an error
+    EXPECT_EQ(intr22(), 3);
+    EXPECT_EQ(dseg.lastch, 26);
+    EXPECT_EQ(intr7(3), 26);
+    EXPECT_EQ(intr22(), 3);
+    intr13(3);  // rewinds and forgets the end
+    EXPECT_EQ(readside(), "ab");
+    EXPECT_EQ(intr22(), 0);
+    intr17(-1);
+    EXPECT_EQ(rig::run([]() -> int32_t {
+                  intr7(3);
+                  return 0;
+              }),
+              0);  // a new run rewinds: 'a'
+}
+
+TEST(FileRead, TrappedReadPastTheEndEndsTheRun) {
+    std::string path = rig::tempfile("");
+    intr24(openfile(path), 'i');
+    EXPECT_EQ(rig::run([]() -> int32_t {
+                  int32_t first = intr7(3);
+                  intr7(3);
+                  return first;
+              }),
+              3);
+}
+
+TEST(FileRead, BufferedReadsUpTo1024AtATime) {
+    struct {
+        size_t length;
+        std::vector<ssize_t> reads;
+    } cases[] = {{500, {500, 0}}, {1024, {1024, 0}}, {2500, {1024, 1024, 452, 0}}, {0, {0}}};
+    for (auto &c : cases) {
+        std::string text(c.length, 'q');
+        for (size_t i = 0; i < c.length; ++i) text[i] = static_cast<char>('a' + i % 26);
+        int32_t fd = openfile(rig::tempfile(text));
+        size_t from = sim::ncalls();
+        intr24(fd, 'I');
+        intr13(3);
+        EXPECT_EQ(readside(), text);
+        EXPECT_EQ(results(fd, 'r', from), c.reads) << c.length;
+        for (size_t s : sizes(fd, 'r')) EXPECT_EQ(s, 1024u);
+        intr32(fd);
+    }
+}
+
+TEST(FileWrite, BufferedWritesWholeBlocksAndFlushesOnClose) {
+    std::string path = rig::tempfile("");
+    int32_t fd = openfile(path, 1);
+    intr24(fd, 'O');
+    intr14(3);
+    for (int i = 0; i < 1024; ++i) intr8(3, 'a' + i % 26);
+    EXPECT_EQ(sizes(fd, 'w'), (std::vector<size_t>{1024}));
+    for (int i = 0; i < 10; ++i) intr8(3, '0' + i);
+    EXPECT_EQ(sizes(fd, 'w').size(), 1u);
+    intr15(3);
+    intr15(3);  // nothing left the second time
+    EXPECT_EQ(sizes(fd, 'w'), (std::vector<size_t>{1024, 10}));
+    EXPECT_EQ(rig::readfile(path).substr(1024), "0123456789");
+    EXPECT_EQ(dseg.outinx, 0);
+}
+
+TEST(FileWrite, OpeningForOutputDropsWaitingBytesAndRewinds) {
+    std::string path = rig::tempfile("");
+    int32_t fd = openfile(path, 1);
+    intr24(fd, 'O');
+    intr14(3);
+    intr255(3, reinterpret_cast<const uint8_t *>("dropped"));
+    intr14(3);
+    intr255(3, reinterpret_cast<const uint8_t *>("kept"));
+    intr15(3);
+    intr14(3);
+    intr255(3, reinterpret_cast<const uint8_t *>("K"));
+    intr15(3);
+    EXPECT_EQ(rig::readfile(path), "Kept");
+}
+
+TEST(FileWrite, UnbufferedIsOneWritePerByte) {
+    std::string path = rig::tempfile("");
+    int32_t fd = openfile(path, 1);
+    intr24(fd, 'o');
+    intr14(3);
+    intr11(3, -42);
+    EXPECT_EQ(sizes(fd, 'w'), (std::vector<size_t>{1, 1, 1}));
+    EXPECT_EQ(rig::readfile(path), "-42");
+}
+
+TEST(FileWrite, BufferedBeforeAnyOpenGoesThroughByteByByte) {
+    std::string path = rig::tempfile("");
+    int32_t fd = openfile(path, 1);
+    intr24(fd, 'O');
+    intr8(3, 'z');
+    EXPECT_EQ(rig::readfile(path), "z");
+    EXPECT_EQ(dseg.outinx, 0);
+}
+
+TEST(FileWrite, FailuresAreErrorThree) {
+    intr17(0);
+    std::string path = rig::tempfile("");
+    int32_t ro = openfile(path);  // read-only: every write fails
+    intr24(ro, 'o');
+    intr14(3);
+    intr8(3, 'a');
+    EXPECT_EQ(intr22(), 3);
+
+    intr24(ro, 'O');
+    intr14(3);
+    for (int i = 0; i < 1024; ++i) intr8(3, 'b');
+    EXPECT_EQ(intr22(), 3);
+    EXPECT_EQ(dseg.outinx, 0);  // the block is lost
+
+    for (int i = 0; i < 5; ++i) intr8(3, 'c');
+    intr15(3);
+    EXPECT_EQ(intr22(), 3);
+    EXPECT_EQ(dseg.outinx, 5);  // the flush keeps them
+    int32_t rw = openfile(path, 1);
+    intr24(rw, 'O');
+    intr15(3);
+    EXPECT_EQ(intr22(), 0);
+    EXPECT_EQ(rig::readfile(path), "ccccc");
+}
+
+TEST(FileHandles, AttachCloseAndDefaults) {
+    EXPECT_EQ(dseg.infd, 0);
+    EXPECT_EQ(dseg.outfd, 0);
+    intr17(0);
+    dseg.eofflag = 26;
+    intr24(7, 'x');
+    EXPECT_EQ(intr22(), 3);
+    EXPECT_EQ(dseg.infd, 0);
+    EXPECT_EQ(dseg.eofflag, 26);
+    intr24(7, 'I');
+    EXPECT_EQ(dseg.infd, 7);
+    EXPECT_EQ(dseg.inbufflg, 'I');
+    EXPECT_EQ(dseg.eofflag, 0);
+    intr24(8, 'o');
+    EXPECT_EQ(dseg.outfd, 8);
+    EXPECT_EQ(dseg.outbufflg, 'o');
+    intr32(-1);
+    EXPECT_EQ(intr22(), 3);
+    int32_t fd = openfile(rig::tempfile(""));
+    intr32(fd);
+    EXPECT_EQ(intr22(), 0);
+    intr32(fd);
+    EXPECT_EQ(intr22(), 3);
+}
+
+}  // namespace
