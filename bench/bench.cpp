@@ -1,0 +1,176 @@
+// The runtime's hot paths against their libc or hardware equivalents, in one
+// run. Build with the host32 preset and run bench/run.sh.
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "arith/arith.h"
+#include "core/core.h"
+#include "devices/devices.h"
+#include "harness.h"
+
+namespace {
+
+int32_t inrun(int32_t (*fn)()) {
+    bool again;
+    rt::restart();
+    return rt::startqox(fn, &again);
+}
+
+void ring() {
+    constexpr long n = 1 << 20;
+    double viaintr = bench::perop([] {
+        for (long i = 0; i < n; ++i) {
+            intr8(8, static_cast<int32_t>(i & 0x7F));
+            bench::keep(intr7(8));
+        }
+    }, n);
+    double direct = bench::perop([] {
+        for (long i = 0; i < n; ++i) {
+            rt::psout(static_cast<int32_t>(i & 0x7F));
+            bench::keep(rt::psin(0));
+        }
+    }, n);
+    bench::row("device 8 write+read: intrinsics / ring", viaintr, direct);
+}
+
+std::vector<uint32_t> operands(size_t n) {
+    std::vector<uint32_t> v(n);
+    uint32_t x = 2463534242u;
+    for (auto &o : v) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        o = x >> (x & 31);  // every width
+    }
+    return v;
+}
+
+void division() {
+    static std::vector<uint32_t> ns = operands(1 << 16), ds = operands(1 << 16);
+    for (auto &d : ds) d |= 1;
+    double soft = bench::perop([] {
+        for (size_t i = 0; i < ns.size(); ++i) bench::keep(rt::udiv(ns[i], ds[i]));
+    }, static_cast<long>(ns.size()));
+    double hard = bench::perop([] {
+        for (size_t i = 0; i < ns.size(); ++i) {
+            uint32_t q = ns[i] / ds[i], r = ns[i] % ds[i];
+            bench::keep(q);
+            bench::keep(r);
+        }
+    }, static_cast<long>(ns.size()));
+    bench::row("udiv / hardware division, mixed operands", soft, hard);
+}
+
+void decimal() {
+    static std::vector<uint32_t> vs = operands(1 << 14);
+    double viaintr = bench::perop([] {
+        for (uint32_t v : vs) {
+            intr14(8);
+            intr11(8, static_cast<int32_t>(v));
+        }
+    }, static_cast<long>(vs.size()));
+    double printf = bench::perop([] {
+        char buf[16];
+        for (uint32_t v : vs) {
+            snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(v));
+            bench::keep(buf);
+        }
+    }, static_cast<long>(vs.size()));
+    bench::row("intrinsic 11 to device 8 / snprintf %d", viaintr, printf);
+}
+
+constexpr size_t bigsize = 16 << 20;
+
+// Text, not binary: byte 26 would end the reading.
+int32_t letter(size_t i) { return 'a' + static_cast<int32_t>(i % 26); }
+std::string bigpath;
+
+int32_t readdevice3() {
+    int32_t fd = intr29(reinterpret_cast<const uint8_t *>(bigpath.c_str()), 0);
+    intr24(fd, 'I');
+    intr13(3);
+    uint32_t sum = 0;
+    for (int32_t c = intr7(3); c != 26; c = intr7(3)) sum += static_cast<uint32_t>(c);
+    bench::keep(sum);
+    intr32(fd);
+    return 0;
+}
+
+int32_t writedevice3() {
+    int32_t fd = intr29(reinterpret_cast<const uint8_t *>(bigpath.c_str()), 1);
+    intr24(fd, 'O');
+    intr14(3);
+    for (size_t i = 0; i < bigsize; ++i) intr8(3, letter(i));
+    intr15(3);
+    intr32(fd);
+    return 0;
+}
+
+void files() {
+    bigpath = "/tmp/pirt-bench-16m";
+    double wr = bench::perop([] { inrun(writedevice3); }, static_cast<long>(bigsize));
+    double fw = bench::perop([] {
+        FILE *f = fopen(bigpath.c_str(), "w");
+        for (size_t i = 0; i < bigsize; ++i) fputc(letter(i), f);
+        fclose(f);
+    }, static_cast<long>(bigsize));
+    double rd = bench::perop([] { inrun(readdevice3); }, static_cast<long>(bigsize));
+    double fr = bench::perop([] {
+        FILE *f = fopen(bigpath.c_str(), "r");
+        uint32_t sum = 0;
+        for (int c = fgetc(f); c != EOF; c = fgetc(f)) sum += static_cast<uint32_t>(c);
+        bench::keep(sum);
+        fclose(f);
+    }, static_cast<long>(bigsize));
+    bench::row("16 MiB via device 3 \"O\" / fwrite (fputc)", wr, fw, "ns/B");
+    bench::row("16 MiB via device 3 \"I\" / fread (fgetc)", rd, fr, "ns/B");
+    unlink(bigpath.c_str());
+}
+
+double wall(const char *const argv[], const char *env) {
+    double t0 = bench::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        if (env != nullptr) putenv(const_cast<char *>(env));
+        execv(argv[0], const_cast<char *const *>(argv));
+        _exit(127);
+    }
+    int status;
+    waitpid(pid, &status, 0);
+    return bench::now() - t0;
+}
+
+void report(const char *bindir, const char *fixture) {
+    std::string pirev = std::string(bindir) + "/program/pirev-sim";
+    std::string env = std::string("PIRT_SIM_REDIRECT=/proc/cpuinfo=") + fixture;
+    std::string script = std::string("r=$(sed -n 's/^Revision[^:]*: *//p' ") + fixture +
+                         "); echo $(( (0x$r >> 12) & 15 ))";
+    const char *own[] = {pirev.c_str(), nullptr};
+    const char *shell[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    double a = 1e30, b = 1e30;
+    for (int i = 0; i < 20; ++i) {
+        a = std::min(a, wall(own, env.c_str()));
+        b = std::min(b, wall(shell, nullptr));
+    }
+    bench::row("pirev / sh+sed one-liner (whole processes)", a / 1000, b / 1000, "us ");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    dseg.traps = -1;
+    bench::header();
+    ring();
+    division();
+    decimal();
+    files();
+    if (argc == 3) report(argv[1], argv[2]);
+    return 0;
+}

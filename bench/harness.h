@@ -1,0 +1,47 @@
+// A small timing harness: every benchmark times the runtime's way and a
+// reference way in the same run and prints the ratio (runtime / reference;
+// below 1 is faster than the reference).
+#pragma once
+
+#include <stdio.h>
+#include <time.h>
+
+#include <algorithm>
+
+namespace bench {
+
+inline double now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// Seconds per call of fn (which does `per` operations), best of 7 rounds.
+template <class F>
+double perop(F fn, long per) {
+    double best = 1e30;
+    for (int round = 0; round < 7; ++round) {
+        double t0 = now();
+        fn();
+        best = std::min(best, (now() - t0) / per);
+    }
+    return best;
+}
+
+inline void header() {
+    printf("%-44s %14s %14s %8s\n", "benchmark", "runtime", "reference", "ratio");
+}
+
+inline void row(const char *name, double runtime, double reference, const char *unit = "ns/op") {
+    double scale = 1e9;
+    printf("%-44s %10.2f %-3s %10.2f %-3s %8.2f\n", name, runtime * scale, unit, reference * scale,
+           unit, runtime / reference);
+}
+
+// Keeps a value alive so the compiler cannot drop the work that made it.
+template <class T>
+inline void keep(T const &v) {
+    asm volatile("" : : "g"(&v) : "memory");
+}
+
+}  // namespace bench
