@@ -1,6 +1,7 @@
 #include "rig.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -108,6 +109,13 @@ class Fresh : public testing::EmptyTestEventListener {
 }  // namespace rig
 
 int main(int argc, char **argv) {
+    // The test framework reports on a descriptor of its own, so that a test
+    // can capture descriptor 1, the runtime's console, and still see its
+    // assertions reported.
+    FILE *report = fdopen(dup(1), "w");
+    if (report == nullptr) abort();
+    setvbuf(report, nullptr, _IOLBF, 0);
+    stdout = report;
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new rig::Fresh);
     return RUN_ALL_TESTS();
