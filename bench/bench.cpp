@@ -132,6 +132,69 @@ void files() {
     unlink(bigpath.c_str());
 }
 
+void memoryblocks() {
+    static uint8_t src[(1 << 20) + 64], dst[(1 << 20) + 64];
+    memset(src, 7, sizeof src);
+    struct {
+        const char *name;
+        uint32_t n;
+        int misalign;
+    } cases[] = {{"64 B", 64, 0},      {"64 B misaligned", 64, 3},   {"4 KiB", 4096, 0},
+                 {"4 KiB misaligned", 4096, 3}, {"1 MiB", 1 << 20, 0}, {"1 MiB misaligned", 1 << 20, 3}};
+    for (auto &c : cases) {
+        long reps = (64L << 20) / c.n;
+        uint8_t *d = dst + c.misalign, *s = src + 2 * c.misalign % 16;
+        uint32_t n = c.n;
+        double mine = bench::perop([&] {
+            for (long i = 0; i < reps; ++i) {
+                intr100(d, s, static_cast<int32_t>(n));
+                bench::keep(d[0]);
+            }
+        }, reps);
+        double libc = bench::perop([&] {
+            for (long i = 0; i < reps; ++i) {
+                memmove(d, s, n);
+                bench::keep(d[0]);
+            }
+        }, reps);
+        std::string name = std::string("intrinsic 100 / memmove, ") + c.name;
+        bench::row(name.c_str(), mine, libc);
+        mine = bench::perop([&] {
+            for (long i = 0; i < reps; ++i) {
+                intr101(d, static_cast<int32_t>(i), static_cast<int32_t>(n));
+                bench::keep(d[0]);
+            }
+        }, reps);
+        libc = bench::perop([&] {
+            for (long i = 0; i < reps; ++i) {
+                memset(d, static_cast<int>(i), n);
+                bench::keep(d[0]);
+            }
+        }, reps);
+        name = std::string("intrinsic 101 / memset, ") + c.name;
+        bench::row(name.c_str(), mine, libc);
+    }
+}
+
+int32_t thousandsquared() {
+    static const int32_t dims[] = {1000, 1000};
+    dseg.baseary = heaplo;
+    intr3(8);
+    mkarray(dims, 2, 4, 4);
+    return 0;
+}
+
+void arrays() {
+    double mine = bench::perop([] { inrun(thousandsquared); }, 1);
+    static void *blocks[1001];
+    double libc = bench::perop([] {
+        blocks[0] = malloc(4000);
+        for (int i = 1; i <= 1000; ++i) blocks[i] = malloc(4000);
+        for (void *b : blocks) free(b);
+    }, 1);
+    bench::row("mkarray 1000x1000 / 1001 mallocs (+frees)", mine / 1000, libc / 1000, "us ");
+}
+
 double wall(const char *const argv[], const char *env) {
     double t0 = bench::now();
     pid_t pid = fork();
@@ -171,6 +234,8 @@ int main(int argc, char **argv) {
     division();
     decimal();
     files();
+    memoryblocks();
+    arrays();
     if (argc == 3) report(argv[1], argv[2]);
     return 0;
 }

@@ -34,7 +34,7 @@ inline void header() {
 
 inline void row(const char *name, double runtime, double reference, const char *unit = "ns/op") {
     double scale = 1e9;
-    printf("%-44s %10.2f %-3s %10.2f %-3s %8.2f\n", name, runtime * scale, unit, reference * scale,
+    printf("%-44s %10.2f %-3s %10.2f %-3s %8.3g\n", name, runtime * scale, unit, reference * scale,
            unit, runtime / reference);
 }
 

@@ -132,6 +132,27 @@ typedef struct { int32_t quot; int32_t rem; } pirt_divres;
 pirt_divres sdiv(int32_t dividend, int32_t divisor);  /* sets dseg.remain */
 pirt_divres sdivx(int32_t dividend, int32_t divisor); /* the same */
 
+/* ---- arrays ---------------------------------------------------------- */
+
+/* Allocates an N-dimensional array in the frame and heap area as a tree of
+ * pointer vectors, depth first, and stores its address in the array variable
+ * at dseg.baseary + offset (for reals the variable's second word becomes
+ * 0x3FF00000).  dims[0] is dimension 1, the outermost level; each counts
+ * elements from index 0.  size is 1 (bytes), 8 (reals) or 4 (anything else).
+ * Returns the address of the level-1 block, or 0 after error 2 when the area
+ * cannot hold it (the heap pointer is then as before the call and the
+ * variable 0).  At most 64 dimensions.
+ *
+ * The source statement  DIM A(2, 3)  of integers, with A at offset 12 of the
+ * main program's frame, compiles to:
+ *
+ *     static const int32_t dims[] = {2, 3};
+ *     dseg.baseary = dseg.base0;
+ *     mkarray(dims, 2, 4, 12);
+ *     ... element (i, j) is then (*(int32_t ***)(dseg.base0 + 12))[i][j]
+ */
+uint8_t *mkarray(const int32_t *dims, int32_t n, int32_t size, int32_t offset);
+
 /* ---- intrinsics -------------------------------------------------------- */
 /* Arguments in source order.  "dev" is a device number 0 to 8:
  * 0 console lines, 1 console keys, 2 printer, 3 file, 5 buffered printer,
@@ -139,7 +160,7 @@ pirt_divres sdivx(int32_t dividend, int32_t divisor); /* the same */
 
 int32_t intr0(int32_t v);                         /* absolute value */
 int32_t intr2(void);                              /* remainder of the last sdiv */
-uint8_t *intr3(int32_t bytes);                    /* reserve in the frame and heap area */
+uint8_t *intr3(int32_t bytes);                    /* reserve in the area; 0 after error 2 */
 int32_t intr4(int32_t v);                         /* swap the bytes of each half */
 int32_t intr5(int32_t v);                         /* sign-extend the low byte */
 void intr6(void) __attribute__((noreturn));       /* restart the program */
@@ -168,8 +189,11 @@ int32_t intr29(const uint8_t *name, int32_t mode);/* open a file: 0 read, 1 crea
 void intr32(int32_t handle);                      /* close a file */
 int32_t intr33(void);                             /* a key is waiting */
 void intr39(int32_t first, int32_t ticks, int32_t third); /* tone: waits ticks of 54925 us */
-double intr46(int32_t count);                     /* reserve reals: low word address, high 0x3FF00000 */
+double intr46(int32_t count);                     /* reserve reals: low word address (0 after
+                                                     error 2), high word 0x3FF00000 */
 void intr71(int32_t dev, const uint8_t *s);       /* write up to 0 or 0xA0 */
+uint8_t *intr73(int32_t bytes);                   /* malloc; 0 after error 2 */
+void intr74(uint8_t *block);                      /* free */
 void intr75(int32_t capture);                     /* Ctrl-C an ordinary key (true) or the end */
 int32_t intr76(void);                             /* a Ctrl-C was captured; clears it */
 int32_t intr82(void);                             /* microsecond clock */
@@ -180,6 +204,10 @@ int32_t intr93(void);                             /* shift, lock and game key st
 void intr94(int32_t microseconds);                /* busy wait */
 uint8_t *intr95(void);                            /* fill and return dseg.dtime */
 int32_t intr96(int32_t ch);                       /* push a key into the terminal's input */
+void intr100(uint8_t *d, const uint8_t *s, int32_t bytes); /* move, overlap allowed */
+void intr101(uint8_t *a, int32_t value, int32_t bytes);    /* fill with the low byte */
+uint8_t *intr102(uint8_t *block, int32_t bytes);  /* realloc; the old block after error 2 */
+const uint8_t *intr103(const uint8_t *name);      /* play a sound file in the background */
 void intr104(int32_t digits);                     /* width of hexadecimal output */
 void intr255(int32_t dev, const uint8_t *s);      /* write a zero-terminated string */
 void intr12a(int32_t dev, const uint8_t *s);      /* the same as intr255 */

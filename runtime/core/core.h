@@ -32,6 +32,8 @@ void report();       // the run-time error report for errnum
 void text(const char *s);
 void crlf();
 void setint();
+// The SIGCHLD handler: collects every finished child, never waiting.
+void reapzombies(int);
 void restart();      // step 11: the heap pointer and limit of a new run
 
 // Puts the state record and every static buffer back to process start.

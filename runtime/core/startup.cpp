@@ -31,11 +31,6 @@ void setraw() {
     pf::ioctl(0, TCSETSF, &t);
 }
 
-void reapzombies(int) {
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
-}
-
 // The program may have left the framebuffer with two pages.
 void nopage2() {
     int fd = pf::open("/dev/fb0", O_RDWR);
@@ -62,7 +57,7 @@ void startup(int argc, char **argv) {
     // The framebuffer and the mouse are set up here when graphics joins.
     dseg.argc = argc;
     dseg.argv = argv;
-    signal(SIGCHLD, reapzombies);
+    signal(SIGCHLD, rt::reapzombies);
     dseg.kdfd = pf::open("/dev/input/event0", O_RDONLY);
     dseg.printfd = pf::open("/dev/usb/lp0", O_WRONLY);
     rt::openo5(0);
@@ -83,6 +78,11 @@ int32_t endsequence(int32_t endvalue) {
 }  // namespace
 
 namespace rt {
+
+void reapzombies(int) {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
 
 void text(const char *s) {
     for (; *s != 0; ++s) putcharnow(static_cast<uint8_t>(*s));

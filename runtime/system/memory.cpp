@@ -1,0 +1,117 @@
+// Raw memory: moves and fills done here in 16-byte groups once the source
+// (for a move) or the address (for a fill) is on a 16-byte boundary, and
+// blocks from the system allocator with its failures as error 2.
+#include <stdlib.h>
+
+#include "core/core.h"
+
+namespace {
+
+// Four words, moved as one unit (one vector register where there is one).
+typedef uint32_t group __attribute__((vector_size(16), aligned(1)));
+static_assert(sizeof(group) == 16);
+
+uintptr_t misalign(const uint8_t *p) { return reinterpret_cast<uintptr_t>(p) & 15; }
+
+// Groups are read before they are written, four at a time when there are
+// that many: a forward move with the destination below the source, or a
+// backward one with it above, then never reads a byte it has already
+// overwritten, however the ranges overlap.
+inline group load(const uint8_t *s) {
+    group g;
+    __builtin_memcpy(&g, s, 16);
+    return g;
+}
+
+inline void store(uint8_t *d, group g) { __builtin_memcpy(d, &g, 16); }
+
+template <int count>
+inline void copygroups(uint8_t *d, const uint8_t *s) {
+    if constexpr (count == 1) {
+        store(d, load(s));
+    } else {
+        group a = load(s), b = load(s + 16), c = load(s + 32), e = load(s + 48);
+        store(d, a);
+        store(d + 16, b);
+        store(d + 32, c);
+        store(d + 48, e);
+    }
+}
+
+void forward(uint8_t *d, const uint8_t *s, uint32_t n) {
+    for (; misalign(s) != 0 && n != 0; --n) *d++ = *s++;
+    uint32_t groups = n >> 4;
+    for (; groups >= 4; groups -= 4, d += 64, s += 64) copygroups<4>(d, s);
+    for (; groups != 0; --groups, d += 16, s += 16) copygroups<1>(d, s);
+    for (n &= 15; n != 0; --n) *d++ = *s++;
+}
+
+void backward(uint8_t *d, const uint8_t *s, uint32_t n) {
+    d += n;
+    s += n;
+    for (; misalign(s) != 0 && n != 0; --n) *--d = *--s;
+    uint32_t groups = n >> 4;
+    for (; groups >= 4; groups -= 4) {
+        d -= 64;
+        s -= 64;
+        copygroups<4>(d, s);
+    }
+    for (; groups != 0; --groups) {
+        d -= 16;
+        s -= 16;
+        copygroups<1>(d, s);
+    }
+    for (n &= 15; n != 0; --n) *--d = *--s;
+}
+
+}  // namespace
+
+extern "C" {
+
+void intr100(uint8_t *d, const uint8_t *s, int32_t count) {
+    uint32_t n = static_cast<uint32_t>(count);
+    if (d == s) return;
+    if (reinterpret_cast<uintptr_t>(d) < reinterpret_cast<uintptr_t>(s))
+        forward(d, s, n);
+    else
+        backward(d, s, n);
+}
+
+void intr101(uint8_t *a, int32_t value, int32_t count) {
+    uint32_t n = static_cast<uint32_t>(count);
+    uint8_t b = static_cast<uint8_t>(value);
+    for (; misalign(a) != 0 && n != 0; --n) *a++ = b;
+    group g = group{} + b * 0x01010101u;
+    uint32_t groups = n >> 4;
+    for (; groups >= 4; groups -= 4, a += 64) {
+        store(a, g);
+        store(a + 16, g);
+        store(a + 32, g);
+        store(a + 48, g);
+    }
+    for (; groups != 0; --groups, a += 16) store(a, g);
+    for (n &= 15; n != 0; --n) *a++ = b;
+}
+
+uint8_t *intr73(int32_t count) {
+    void *p = malloc(static_cast<uint32_t>(count));
+    if (p == nullptr) rt::error(2);
+    return static_cast<uint8_t *>(p);
+}
+
+void intr74(uint8_t *p) { free(p); }
+
+// A resize to 0 bytes keeps a live block of the smallest size instead of
+// letting the allocator release it: the caller gets an address it still owns
+// and may free or resize later, never one already given back.
+uint8_t *intr102(uint8_t *p, int32_t count) {
+    uint32_t n = static_cast<uint32_t>(count);
+    void *q = realloc(p, n == 0 ? 1 : n);
+    if (q == nullptr) {
+        rt::error(2);
+        return p;
+    }
+    return static_cast<uint8_t *>(q);
+}
+
+}  // extern "C"

@@ -1,0 +1,100 @@
+// Goal: moves agree with memmove and fills with memset for every small
+// length, every misalignment of both addresses and both directions of
+// overlap; allocation failures are error 2 with their fallbacks.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include "rig.h"
+
+namespace {
+
+constexpr int span = 160;
+alignas(16) uint8_t arena[span + 64];
+alignas(16) uint8_t expect[span + 64];
+
+void pattern() {
+    for (int i = 0; i < span + 64; ++i) arena[i] = expect[i] = static_cast<uint8_t>(i * 7 + 1);
+}
+
+TEST(Move, AgreesWithMemmoveOnEveryShapeOfRange) {
+    for (int n = 0; n <= 70; ++n)
+        for (int s = 0; s < 20; ++s)
+            for (int d = 0; d < 40; ++d) {  // disjoint and overlapping both ways
+                pattern();
+                intr100(arena + d, arena + s, n);
+                memmove(expect + d, expect + s, static_cast<size_t>(n));
+                ASSERT_EQ(memcmp(arena, expect, sizeof arena), 0) << "n " << n << " s " << s << " d " << d;
+            }
+}
+
+TEST(Move, ShiftsByOneWithoutRepeating) {
+    uint8_t b[21];
+    for (int i = 0; i < 21; ++i) b[i] = static_cast<uint8_t>(i);
+    intr100(b + 1, b, 20);
+    for (int i = 1; i < 21; ++i) EXPECT_EQ(b[i], i - 1);
+    intr100(b, b + 1, 20);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(b[i], i);
+}
+
+TEST(Fill, AgreesWithMemsetAndStoresTheLowByte) {
+    for (int n = 0; n <= 70; ++n)
+        for (int a = 0; a < 20; ++a) {
+            pattern();
+            intr101(arena + a, 0x1FF, n);
+            memset(expect + a, 0xFF, static_cast<size_t>(n));
+            ASSERT_EQ(memcmp(arena, expect, sizeof arena), 0) << "n " << n << " a " << a;
+        }
+}
+
+TEST(Fill, LargeRangesMatchToo) {
+    static uint8_t big[1 << 20], ref[1 << 20];
+    for (int off : {0, 3, 15}) {
+        memset(big, 1, sizeof big);
+        memset(ref, 1, sizeof ref);
+        intr101(big + off, 0x42, (1 << 20) - 37);
+        memset(ref + off, 0x42, (1 << 20) - 37);
+        EXPECT_EQ(memcmp(big, ref, sizeof big), 0);
+        for (size_t i = 0; i < sizeof big; ++i) big[i] = static_cast<uint8_t>(i * 13);
+        memcpy(ref, big, sizeof big);
+        intr100(big + off, big + 7, (1 << 20) - 37);
+        memmove(ref + off, ref + 7, (1 << 20) - 37);
+        EXPECT_EQ(memcmp(big, ref, sizeof big), 0);
+    }
+}
+
+TEST(Blocks, AllocateResizeFree) {
+    uint8_t *p = intr73(100);
+    ASSERT_NE(p, nullptr);
+    memset(p, 'x', 100);
+    p = intr102(p, 100000);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[99], 'x');
+    uint8_t *z = intr102(p, 0);  // stays a live block
+    ASSERT_NE(z, nullptr);
+    z = intr102(z, 10);
+    ASSERT_NE(z, nullptr);
+    intr74(z);
+    EXPECT_EQ(dseg.errnum, 0);
+}
+
+TEST(Blocks, RefusedRequestsAreErrorTwo) {
+    intr17(0);
+    EXPECT_EQ(intr73(-1), nullptr);  // 4 GiB - 1
+    EXPECT_EQ(intr22(), 2);
+    uint8_t *p = intr73(16);
+    memcpy(p, "contents", 9);
+    EXPECT_EQ(intr102(p, -16), p);
+    EXPECT_EQ(intr22(), 2);
+    EXPECT_STREQ(reinterpret_cast<char *>(p), "contents");
+    intr74(p);
+    intr17(-1);
+    EXPECT_EQ(rig::run([]() -> int32_t {
+                  intr73(-1);
+                  return 0;
+              }),
+              2);
+}
+
+}  // namespace
