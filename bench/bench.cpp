@@ -195,6 +195,82 @@ void arrays() {
     bench::row("mkarray 1000x1000 / 1001 mallocs (+frees)", mine / 1000, libc / 1000, "us ");
 }
 
+std::vector<double> reals(size_t n) {
+    std::vector<double> v(n);
+    uint32_t x = 88172645u;
+    for (auto &d : v) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        d = (x % 2000000) / 997.0 - 1000.0;
+    }
+    return v;
+}
+
+void realtext() {
+    static std::vector<double> vs = reals(1 << 14);
+    struct {
+        const char *name;
+        int32_t form1, form2;
+        const char *format;
+    } styles[] = {{"intrinsic 48 fixed (8,5) / snprintf %13.5f", 8, 5, "%13.5f"},
+                  {"intrinsic 48 scientific (0,5) / snprintf %.5E", 0, 5, "%.5E"}};
+    for (auto &st : styles) {
+        intr52(st.form1, st.form2);
+        double mine = bench::perop([] {
+            for (double v : vs) {
+                intr14(8);
+                intr48(8, v);
+            }
+        }, static_cast<long>(vs.size()));
+        const char *format = st.format;
+        double libc = bench::perop([format] {
+            char buf[64];
+            for (double v : vs) {
+                snprintf(buf, sizeof buf, format, v);
+                bench::keep(buf);
+            }
+        }, static_cast<long>(vs.size()));
+        bench::row(st.name, mine, libc);
+    }
+    // The same texts read back.
+    static std::vector<std::string> texts;
+    for (double v : vs) {
+        char buf[64];
+        snprintf(buf, sizeof buf, "%.6f ", v);
+        texts.push_back(buf);
+    }
+    double mine = bench::perop([] {
+        for (const std::string &t : texts) {
+            intr14(8);
+            for (char c : t) rt::psout(c);
+            bench::keep(intr47(8));
+        }
+    }, static_cast<long>(texts.size()));
+    double libc = bench::perop([] {
+        for (const std::string &t : texts) {
+            char buf[64];
+            memcpy(buf, t.c_str(), t.size() + 1);  // the same copying as into the ring
+            bench::keep(strtod(buf, nullptr));
+        }
+    }, static_cast<long>(texts.size()));
+    bench::row("intrinsic 47 (from device 8) / strtod", mine, libc);
+}
+
+void generator() {
+    constexpr long n = 1 << 20;
+    intr79(1);
+    double mine = bench::perop([] {
+        for (long i = 0; i < n; ++i) bench::keep(intr1(1000));
+    }, n);
+    double direct = bench::perop([] {
+        static uint32_t s = 1;
+        for (long i = 0; i < n; ++i) {
+            s = static_cast<uint32_t>(uint64_t{s} * 48271 % 2147483647);
+            bench::keep(s % 1000);
+        }
+    }, n);
+    bench::row("intrinsic 1 / direct 48271 generator", mine, direct);
+}
+
 double wall(const char *const argv[], const char *env) {
     double t0 = bench::now();
     pid_t pid = fork();
@@ -236,6 +312,8 @@ int main(int argc, char **argv) {
     files();
     memoryblocks();
     arrays();
+    realtext();
+    generator();
     if (argc == 3) report(argv[1], argv[2]);
     return 0;
 }

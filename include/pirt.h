@@ -108,6 +108,12 @@ struct pirt_dseg {
 
     /* arithmetic */
     int32_t remain;         /* 0: remainder of the last sdiv */
+    int32_t seed;           /* 33049: the random generator's state */
+
+    /* real output format */
+    int32_t form1;          /* 5: >0 fixed with this least width, 0 scientific,
+                               <0 engineering */
+    int32_t form2;          /* 5: decimals; 0 or less writes no point */
 
     /* the graphics pen, shared by the console and drawing */
     int32_t penx;           /* 0 */
@@ -159,6 +165,7 @@ uint8_t *mkarray(const int32_t *dims, int32_t n, int32_t size, int32_t offset);
  * 6 graphics screen, 8 string ring; 4 and 7 do nothing. */
 
 int32_t intr0(int32_t v);                         /* absolute value */
+int32_t intr1(int32_t range);                     /* random 0..range-1; 0 resets, <0 reseeds */
 int32_t intr2(void);                              /* remainder of the last sdiv */
 uint8_t *intr3(int32_t bytes);                    /* reserve in the area; 0 after error 2 */
 int32_t intr4(int32_t v);                         /* swap the bytes of each half */
@@ -191,6 +198,26 @@ int32_t intr33(void);                             /* a key is waiting */
 void intr39(int32_t first, int32_t ticks, int32_t third); /* tone: waits ticks of 54925 us */
 double intr46(int32_t count);                     /* reserve reals: low word address (0 after
                                                      error 2), high word 0x3FF00000 */
+double intr47(int32_t dev);                       /* read a real */
+void intr48(int32_t dev, double x);               /* write a real in the current format */
+double intr49(int32_t n);                         /* integer to real */
+int32_t intr50(double x);                         /* nearest integer; error 9 if it does not fit */
+double intr51(double x);                          /* absolute value */
+void intr52(int32_t places, int32_t decimals);    /* format of real output */
+double intr53(double x);                          /* square root; error 10 for a NaN */
+double intr54(double x);                          /* log */
+double intr55(double x);                          /* exp */
+double intr56(double x);                          /* sin */
+double intr57(double y, double x);                /* atan2(y, x) */
+double intr58(double a, double b);                /* fmod */
+double intr59(double x);                          /* log10 */
+double intr60(double x);                          /* cos */
+double intr61(double x);                          /* tan */
+double intr62(double x);                          /* asin */
+double intr63(double x);                          /* acos */
+double intr64(double x);                          /* floor */
+double intr65(double x);                          /* ceil */
+double intr66(double a, double b);                /* pow */
 void intr71(int32_t dev, const uint8_t *s);       /* write up to 0 or 0xA0 */
 uint8_t *intr73(int32_t bytes);                   /* malloc; 0 after error 2 */
 void intr74(uint8_t *block);                      /* free */
@@ -198,6 +225,7 @@ void intr75(int32_t capture);                     /* Ctrl-C an ordinary key (tru
 int32_t intr76(void);                             /* a Ctrl-C was captured; clears it */
 int32_t intr82(void);                             /* microsecond clock */
 void intr83(void);                                /* next input repeats lastch */
+void intr79(int32_t seed);                        /* set the random seed; 0 becomes 0x40000000 */
 void intr88(int32_t show);                        /* console cursor on or off */
 int32_t intr89(void);                             /* a key; extended keys as -scan code */
 int32_t intr93(void);                             /* shift, lock and game key state */

@@ -13,4 +13,7 @@ struct udivres {
 // By zero: error 1, then quotient 0 and remainder n.
 udivres udiv(uint32_t n, uint32_t d);
 
+// A fresh random seed from the microsecond clock.
+void ranint();
+
 }  // namespace rt

@@ -10,14 +10,15 @@ namespace rt {
 
 namespace {
 
-// One step: try to subtract d shifted left by s, and shift the outcome in.
+// One step: compare with d shifted left by s, shift the outcome into the
+// quotient and subtract when it fits. Written without a branch: the outcome
+// is data, and a mispredicted jump per step would cost more than the step.
 #define STEP(s)                                  \
-    case s:                                      \
-        q <<= 1;                                 \
-        if (r >= (d << s)) {                     \
-            r -= d << s;                         \
-            q |= 1;                              \
-        }                                        \
+    case s: {                                    \
+        uint32_t fits = r >= (d << s);           \
+        q = q << 1 | fits;                       \
+        r -= (d << s) & (0u - fits);             \
+    }                                            \
         [[fallthrough]]
 
 // Invariant at step s: r < d << (s + 1), so the quotient bit of step s is

@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include "core.h"
+#include "arith/arith.h"
 #include "devices/devices.h"
 #include "platform/platform.h"
 
@@ -95,8 +96,9 @@ void crlf() {
 
 void setint() {
     dseg.hexdigits = 8;
-    // The random seed and the graphics text window are set here when
-    // their subsystems join.
+    ranint();
+    // The graphics text window is made the whole screen here when graphics
+    // text joins.
     openi3(0);
     openo3(0);
 }

@@ -19,6 +19,9 @@ constexpr pirt_dseg startvalues() {
     d.psbuf = dseg.pbuf;
     d.hexdigits = 8;
     d.fontheight = 16;
+    d.seed = 33049;
+    d.form1 = 5;
+    d.form2 = 5;
     return d;
 }
 

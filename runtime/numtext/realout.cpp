@@ -1,0 +1,162 @@
+// Writing a real in the format of intrinsic 52: fixed (form1 > 0, the least
+// width before the point), scientific (form1 = 0) or engineering (form1 < 0,
+// exponents in steps of 3), with form2 decimals. The conversion works on the
+// double itself: it scales by ten in steps, rounds by adding half a unit of
+// the last printed place, and takes at most 15 digits from the value, writing
+// zeros after them.
+#include <math.h>
+
+#include "core/core.h"
+#include "devices/devices.h"
+#include "numtext.h"
+#include "pirt.h"
+
+namespace {
+
+// Entry k is half a unit of the k-th decimal place.
+constexpr double rndtbl[16] = {
+    5e-1, 5e-2, 5e-3, 5e-4, 5e-5,  5e-6,  5e-7,  5e-8,
+    5e-9, 5e-10, 5e-11, 5e-12, 5e-13, 5e-14, 5e-15, 5e-16,
+};
+
+enum class style { fixed, scientific, engineering };
+
+struct conversion {
+    double v;     // the magnitude being written
+    int32_t e;    // decimal exponent of the exponent styles
+    int32_t n;    // digits before the point
+    int budget;   // digits still to take from the value
+    style st;
+};
+
+void fchout(int32_t c) { rt::chout(c); }
+
+void divten(conversion &x) {
+    x.n = 0;
+    for (; x.v >= 1.0; ++x.n) x.v /= 10.0;
+}
+
+// A negative count of decimals rounds as 0 decimals do: to the units.
+void fround(conversion &x, bool &belowone) {
+    int32_t decimals = dseg.form2 > 0 ? dseg.form2 : 0;
+    int32_t k = rt::wrapadd(decimals, x.n);
+    if (k > 15 || k < 0) k = 15;
+    x.v += rndtbl[k];
+    if (x.v < 1.0) return;
+    belowone = false;  // the rounding carried into a new digit
+    if (x.st == style::scientific) {
+        x.e += 1;
+    } else if (x.st == style::engineering && x.n == 3) {
+        x.e += 3;
+        x.n = 1;
+    } else {
+        x.n += 1;
+    }
+    x.v /= 10.0;
+}
+
+void digout(conversion &x, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (x.budget == 0) {
+            fchout('0');
+            continue;
+        }
+        x.v *= 10.0;
+        int d = static_cast<int>(x.v);
+        fchout('0' + d);
+        x.v -= d;
+        --x.budget;
+    }
+}
+
+void fixpt(conversion &x, int32_t width, bool negative) {
+    bool belowone = x.v < 1.0;
+    if (x.v == 0.0) {
+        x.n = 0;
+    } else {
+        divten(x);
+        fround(x, belowone);
+    }
+    int64_t blanks = int64_t{width} - x.n - (belowone ? 1 : 0) - (negative ? 1 : 0);
+    for (; blanks > 0; --blanks) fchout(' ');
+    if (negative) fchout('-');
+    if (belowone) fchout('0');
+    x.budget = 15;
+    digout(x, x.n);
+    if (dseg.form2 > 0) {
+        fchout('.');
+        digout(x, dseg.form2);
+    }
+}
+
+void exponentout(int32_t e) {
+    fchout('E');
+    if (e >= 0) {
+        fchout('+');
+    } else {
+        fchout('-');
+        e = -e;
+    }
+    if (e < 10) {
+        fchout('0');
+        fchout('0');
+    } else if (e < 100) {
+        fchout('0');
+    }
+    rt::intout(e);
+}
+
+// Brings v into [1, step) for the exponent styles, counting into e.
+void normalise(conversion &x, double step, int32_t stepexp) {
+    if (x.v == 0.0) return;
+    for (; x.v < 1.0; x.e -= stepexp) x.v *= step;
+    for (; x.v >= step; x.e += stepexp) x.v /= step;
+}
+
+}  // namespace
+
+namespace rt {
+
+void flout(double value) {
+    if (isnan(value)) {
+        intr12b(reinterpret_cast<const uint8_t *>("NAN"));
+        return;
+    }
+    if (isinf(value)) {
+        if (signbit(value)) fchout('-');
+        intr12b(reinterpret_cast<const uint8_t *>("INF"));
+        return;
+    }
+    bool negative = value < 0.0;
+    conversion x{fabs(value), 0, 0, 15, style::fixed};
+    if (dseg.form1 > 0) {
+        fixpt(x, dseg.form1, negative);
+        return;
+    }
+    if (dseg.form1 == 0) {
+        x.st = style::scientific;
+        normalise(x, 10.0, 1);
+        fixpt(x, 2, negative);
+    } else {
+        x.st = style::engineering;
+        normalise(x, 1000.0, 3);
+        fixpt(x, 4, negative);
+    }
+    exponentout(x.e);
+}
+
+}  // namespace rt
+
+extern "C" {
+
+void intr48(int32_t dev, double value) {
+    dseg.nowdev = dev;
+    rt::flout(value);
+}
+
+void intr52(int32_t places, int32_t decimals) {
+    dseg.form1 = places;
+    dseg.form2 = decimals;
+}
+
+}  // extern "C"
