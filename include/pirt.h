@@ -106,18 +106,50 @@ struct pirt_dseg {
     /* number text */
     int32_t hexdigits;      /* 8: minimum digits of hexadecimal output */
 
+    /* The geometry block: compiled programs read these words, in this
+     * order, at the address intrinsic 97 returns. */
+    int32_t scrwidth;       /* 1280: width in pixels */
+    int32_t scrheight;      /* 720: visible height in pixels */
+    int32_t scrdepth;       /* 16: 0 (8 bits, exclusive-or colours), 8, 16, 24, 32 */
+    uint8_t *framebuf;      /* 0: pixel (0, 0) of page 0 */
+    int32_t penx;           /* 0: the graphics pen, shared by the console and drawing */
+    int32_t peny;           /* 0 */
+    int32_t scrwidth0;      /* 1280: the start-up geometry */
+    int32_t scrheight0;     /* 720 */
+    int32_t scrdepth0;      /* 16 */
+    int32_t scrheight2;     /* 720: rows drawing may address (two pages after a mode set) */
+    int32_t bytesPerLine;   /* 2560: the driver's line length */
+    int32_t form1;          /* 5: real output: >0 fixed with this least width,
+                               0 scientific, <0 engineering */
+    int32_t form2;          /* 5: decimals; 0 or less writes no point */
+    int32_t attrib;         /* 7: text colours of the graphics screen */
+    int32_t windx0;         /* 0: the text window, in character cells */
+    int32_t windy0;         /* 0 */
+    int32_t windx1;         /* 159 */
+    int32_t windy1;         /* 44 */
+    int32_t windmode;       /* 0 */
+
+    /* the framebuffer */
+    int32_t fbfd;           /* 0: descriptor for panning, vertical blank, blanking */
+    int32_t palfbfd;        /* -1: descriptor for palette writes (set by a mode set) */
+    uint32_t framelen;      /* 0: bytes mapped at framebuf; drawing stays inside them */
+    struct {                /* one palette register, laid out as Linux's fb_cmap */
+        uint32_t start, len;
+        uint16_t *red, *green, *blue, *transp;
+    } regstruc;             /* 0, 1, &redval, &grnval, &bluval, 0 */
+    uint16_t redval, grnval, bluval; /* 0 */
+    /* the pan record: the first eight words of Linux's fb_var_screeninfo */
+    uint32_t xres, yres, xvres, yvres, xoff, yoff, pixbits, grays;
+                            /* 1280, 720, 1280, 720, 0, 0, 16, 0 */
+    uint8_t *image;         /* 0: source of the last image copy */
+    int32_t imagehi;        /* 0: its rows */
+    int32_t fontheight6;    /* 16: rows of the font in the 16-row slot */
+
     /* arithmetic */
     int32_t remain;         /* 0: remainder of the last sdiv */
     int32_t seed;           /* 33049: the random generator's state */
 
-    /* real output format */
-    int32_t form1;          /* 5: >0 fixed with this least width, 0 scientific,
-                               <0 engineering */
-    int32_t form2;          /* 5: decimals; 0 or less writes no point */
 
-    /* the graphics pen, shared by the console and drawing */
-    int32_t penx;           /* 0 */
-    int32_t peny;           /* 0 */
     int32_t fontheight;     /* 16: pixel height of a text line */
 
     /* time: the reading of intrinsic 95 (seconds, microseconds) and the
@@ -196,6 +228,12 @@ int32_t intr29(const uint8_t *name, int32_t mode);/* open a file: 0 read, 1 crea
 void intr32(int32_t handle);                      /* close a file */
 int32_t intr33(void);                             /* a key is waiting */
 void intr39(int32_t first, int32_t ticks, int32_t third); /* tone: waits ticks of 54925 us */
+void intr40(void);                                /* clear page 0; pen to (0, 0) */
+void intr41(int32_t x, int32_t y, int32_t colour); /* plot; the pen moves there */
+void intr42(int32_t x, int32_t y, int32_t colour); /* line from the pen */
+void intr43(int32_t x, int32_t y);                /* move the pen */
+int32_t intr44(int32_t x, int32_t y);             /* read a pixel; 0 off the screen */
+void intr45(int32_t mode);                        /* set a video mode by number */
 double intr46(int32_t count);                     /* reserve reals: low word address (0 after
                                                      error 2), high word 0x3FF00000 */
 double intr47(int32_t dev);                       /* read a real */
@@ -218,6 +256,7 @@ double intr63(double x);                          /* acos */
 double intr64(double x);                          /* floor */
 double intr65(double x);                          /* ceil */
 double intr66(double a, double b);                /* pow */
+void intr69(int32_t attribute);                   /* text colours of the graphics screen */
 void intr71(int32_t dev, const uint8_t *s);       /* write up to 0 or 0xA0 */
 uint8_t *intr73(int32_t bytes);                   /* malloc; 0 after error 2 */
 void intr74(uint8_t *block);                      /* free */
@@ -225,18 +264,27 @@ void intr75(int32_t capture);                     /* Ctrl-C an ordinary key (tru
 int32_t intr76(void);                             /* a Ctrl-C was captured; clears it */
 int32_t intr82(void);                             /* microsecond clock */
 void intr83(void);                                /* next input repeats lastch */
+int32_t intr80(int32_t index);                    /* palette entry as 0x00RRGGBB */
+void intr81(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t *image);
+                                                  /* copy an image, clipped to the screen */
 void intr79(int32_t seed);                        /* set the random seed; 0 becomes 0x40000000 */
+void intr84(int32_t width, int32_t height, int32_t depth); /* geometry with two pages */
 void intr88(int32_t show);                        /* console cursor on or off */
 int32_t intr89(void);                             /* a key; extended keys as -scan code */
+void intr90(int32_t index, int32_t red, int32_t green, int32_t blue); /* a palette register */
 int32_t intr93(void);                             /* shift, lock and game key state */
 void intr94(int32_t microseconds);                /* busy wait */
 uint8_t *intr95(void);                            /* fill and return dseg.dtime */
 int32_t intr96(int32_t ch);                       /* push a key into the terminal's input */
+uint8_t *intr97(void);                            /* address of the geometry block */
+void intr98(void);                                /* wait for the vertical blank */
+void intr99(int32_t page);                        /* show page 0 or 1 */
 void intr100(uint8_t *d, const uint8_t *s, int32_t bytes); /* move, overlap allowed */
 void intr101(uint8_t *a, int32_t value, int32_t bytes);    /* fill with the low byte */
 uint8_t *intr102(uint8_t *block, int32_t bytes);  /* realloc; the old block after error 2 */
 const uint8_t *intr103(const uint8_t *name);      /* play a sound file in the background */
 void intr104(int32_t digits);                     /* width of hexadecimal output */
+void xintr105(int32_t blank);                     /* blank (true) or unblank the display */
 void intr255(int32_t dev, const uint8_t *s);      /* write a zero-terminated string */
 void intr12a(int32_t dev, const uint8_t *s);      /* the same as intr255 */
 void intr12b(const uint8_t *s);                   /* the same on the current device */

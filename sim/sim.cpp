@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "simfb.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ int opendevice(const char *path) {
         if (st.eventfd < 0) st.eventfd = memfile("event0");
         return dup(st.eventfd);
     }
+    if (strcmp(path, "/dev/fb0") == 0) return simfb::open();
     if (strncmp(path, "/dev/fb", 7) == 0 || strncmp(path, "/dev/input/", 11) == 0) return absent();
     return -2;  // not a device of the Pi
 }
@@ -130,6 +132,7 @@ void reset() {
     closefd(st.eventfd);
     st = startstate();
     st.envread = true;  // tests set their redirects themselves
+    simfb::reset();
 }
 
 void redirect(const char *from, const char *to) {
@@ -223,6 +226,7 @@ int ioctl(int fd, unsigned long request, void *arg) {
         *static_cast<uint8_t *>(arg) = st.lockflags;
         return 0;
     }
+    if (sameas(fd, simfb::memfd())) return simfb::ioctl(request, arg);
     if (request == EVIOCGKEY(sizeof st.keys) && sameas(fd, st.eventfd)) {
         memcpy(arg, st.keys, sizeof st.keys);
         return static_cast<int>(sizeof st.keys);
@@ -231,6 +235,8 @@ int ioctl(int fd, unsigned long request, void *arg) {
 }
 
 void *mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset) {
+    // The real driver refuses more than its memory; the simulated screen grows.
+    if (sameas(fd, simfb::memfd())) simfb::ensure(uint64_t{len} + static_cast<uint64_t>(offset));
     return ::mmap(addr, len, prot, flags, fd, offset);
 }
 

@@ -5,6 +5,12 @@
 //
 // A desktop run takes its settings from the environment:
 //   PIRT_SIM_REDIRECT=/proc/cpuinfo=/path/to/file[:FROM=TO...]
+//   PIRT_SIM_FB=WIDTHxHEIGHTxBITS      the screen at start (1280x720x16)
+//   PIRT_SIM_SCREENSHOT=file.png       the picture shown, written each time
+//                                      the screen geometry is about to change
+//                                      (so the last one is what the program
+//                                      left when the runtime gave the text
+//                                      screen back)
 #pragma once
 
 #include <stddef.h>
@@ -47,5 +53,26 @@ void keydown(int code, bool down);
 // that starts at the given reading and moves on by step microseconds at
 // every reading, so that waits end without real time passing.
 void clock(int64_t seconds, int32_t micros, int32_t step);
+
+// The framebuffer /dev/fb0: present with the given start-up geometry (the
+// default after reset is 1280 x 720 at 16 bits), or absent. A line length
+// of 0 means width times bytes per pixel; a larger one pads every row, also
+// after the program changes the geometry.
+void framebuffer(uint32_t width, uint32_t height, uint32_t bits, uint32_t linelength = 0);
+void noframebuffer();
+
+struct screen {
+    uint32_t xres, yres, xvres, yvres, bits, linelength, yoffset;
+    bool blanked;
+    uint32_t vsyncs;         // vertical-blank waits answered
+    uint32_t cmapwrites;     // colour-map requests answered
+    uint16_t red[256], green[256], blue[256];  // the palette registers
+};
+const screen &fb();
+
+// The visible page as 0xRRGGBB values, row by row (through the palette at 8
+// bits per pixel); and the same written to a PNG file. False when no screen.
+bool visible(uint32_t *pixels, size_t max);
+bool screenshot(const char *path);
 
 }  // namespace sim

@@ -11,6 +11,7 @@
 #include "core.h"
 #include "arith/arith.h"
 #include "devices/devices.h"
+#include "graphics/graphics.h"
 #include "platform/platform.h"
 
 namespace {
@@ -55,7 +56,8 @@ void startup(int argc, char **argv) {
     setraw();
     dseg.errnum = 0;
     dseg.traps = -1;
-    // The framebuffer and the mouse are set up here when graphics joins.
+    rt::setfbp();
+    // The mouse is opened here once it joins.
     dseg.argc = argc;
     dseg.argv = argv;
     signal(SIGCHLD, rt::reapzombies);
@@ -68,7 +70,12 @@ void startup(int argc, char **argv) {
 int32_t endsequence(int32_t endvalue) {
     rt::resultcell() = endvalue;
     rt::close5(0);
-    // The start-up video geometry is restored here when graphics joins.
+    // Give the text screen back, after a key so the picture can be seen,
+    // unless the program has a Ctrl-C waiting to be noticed.
+    if (rt::geometrychanged()) {
+        if (dseg.ctcflag == 0) rt::chin1(0);
+        intr45(3);
+    }
     if (dseg.errnum != 0) rt::report();
     nopage2();
     // Writing back settings that were never read would break a terminal.
@@ -97,8 +104,7 @@ void crlf() {
 void setint() {
     dseg.hexdigits = 8;
     ranint();
-    // The graphics text window is made the whole screen here when graphics
-    // text joins.
+    fullwind();
     openi3(0);
     openo3(0);
 }

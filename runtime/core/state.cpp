@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "core.h"
+#include "graphics/graphics.h"
 
 alignas(8) uint8_t heaplo[PIRT_HEAPSIZE];
 
@@ -19,6 +20,19 @@ constexpr pirt_dseg startvalues() {
     d.psbuf = dseg.pbuf;
     d.hexdigits = 8;
     d.fontheight = 16;
+    d.fontheight6 = 16;
+    d.scrwidth = d.scrwidth0 = 1280;
+    d.scrheight = d.scrheight0 = d.scrheight2 = 720;
+    d.scrdepth = d.scrdepth0 = 16;
+    d.bytesPerLine = 2560;
+    d.attrib = 7;
+    d.windx1 = 159;
+    d.windy1 = 44;
+    d.palfbfd = -1;
+    d.regstruc = {0, 1, &dseg.redval, &dseg.grnval, &dseg.bluval, nullptr};
+    d.xres = d.xvres = 1280;
+    d.yres = d.yvres = 720;
+    d.pixbits = 16;
     d.seed = 33049;
     d.form1 = 5;
     d.form2 = 5;
@@ -40,11 +54,31 @@ static_assert(std::is_standard_layout_v<pirt_dseg>);
 static_assert(sizeof(dseg.dtime) == 8 && offsetof(pirt_dseg, dtime) % 4 == 0);
 static_assert(offsetof(pirt_dseg, time_t) + 8 == offsetof(pirt_dseg, dtime));
 
+// The geometry block, read by compiled programs word by word.
+constexpr size_t geometry[] = {
+    offsetof(pirt_dseg, scrwidth),   offsetof(pirt_dseg, scrheight), offsetof(pirt_dseg, scrdepth),
+    offsetof(pirt_dseg, framebuf),   offsetof(pirt_dseg, penx),      offsetof(pirt_dseg, peny),
+    offsetof(pirt_dseg, scrwidth0),  offsetof(pirt_dseg, scrheight0), offsetof(pirt_dseg, scrdepth0),
+    offsetof(pirt_dseg, scrheight2), offsetof(pirt_dseg, bytesPerLine), offsetof(pirt_dseg, form1),
+    offsetof(pirt_dseg, form2),      offsetof(pirt_dseg, attrib),    offsetof(pirt_dseg, windx0),
+    offsetof(pirt_dseg, windy0),     offsetof(pirt_dseg, windx1),    offsetof(pirt_dseg, windy1),
+    offsetof(pirt_dseg, windmode),
+};
+constexpr bool consecutive() {
+    for (size_t i = 1; i < sizeof geometry / sizeof geometry[0]; ++i)
+        if (geometry[i] != geometry[0] + 4 * i) return false;
+    return true;
+}
+static_assert(consecutive(), "the geometry block is a run of words in a fixed order");
+// The pan record is handed to the driver as the start of a screen-information record.
+static_assert(offsetof(pirt_dseg, grays) == offsetof(pirt_dseg, xres) + 28);
+
 namespace rt {
 
 void resetstate() {
     dseg = initial;
     memset(heaplo, 0, sizeof heaplo);
+    resetpalette();
 }
 
 }  // namespace rt

@@ -80,8 +80,12 @@ int32_t chin1(int32_t) {
     }
     dseg.lastch = c;
     if (c == 3) {
-        if (dseg.cinflag == 0) endrun(3);
-        dseg.ctcflag = -1;
+        // Outside a run (the key wait at the end) Ctrl-C is just a key.
+        if (dseg.cinflag == 0) {
+            if (inrun()) endrun(3);
+        } else {
+            dseg.ctcflag = -1;
+        }
     }
     if (c == 0 && dseg.scancode == scanpause) {
         // Pause holds the program until the next key, which is swallowed.

@@ -46,6 +46,9 @@ int32_t openo5(int32_t);
 int32_t prout5(int32_t c);
 int32_t close5(int32_t);
 
+// graphics screen: device 6
+int32_t openo6(int32_t);
+
 // string ring: device 8
 int32_t psopni(int32_t);
 int32_t psopno(int32_t);

@@ -14,10 +14,10 @@ namespace {
 // Device routines are kept as one table per operation, indexed by device.
 //   device:  0 console lines, 1 console keys, 2 printer, 3 file, 4 none,
 //            5 buffered printer, 6 graphics screen, 7 none, 8 string ring
-// The graphics screen's routines join with its text output; until then
-// device 6 does nothing.
+// The graphics screen's characters join with its fonts; until then device 6
+// only resets its text output when opened for output.
 constexpr devfn openit[9] = {openi0, openi1, dumio, openi3, dumio, dumio, dumio, dumio, psopni};
-constexpr devfn openot[9] = {dumio, dumio, dumio, openo3, dumio, openo5, dumio, dumio, psopno};
+constexpr devfn openot[9] = {dumio, dumio, dumio, openo3, dumio, openo5, openo6, dumio, psopno};
 constexpr devfn chint[9] = {chin0, chin1, dumio, chin3, dumio, dumio, dumio, dumio, psin};
 constexpr devfn choutt[9] = {conout, conout, prout, chout3, dumio, prout5, dumio, dumio, psout};
 constexpr devfn closet[9] = {dumio, dumio, dumio, close3, dumio, close5, dumio, dumio, dumio};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 
@@ -21,8 +22,8 @@ int32_t run(int32_t (*fn)());
 // Sets the command line that run feeds to device 8 (program name first).
 void args(std::initializer_list<const char *> words);
 
-// While alive, standard output goes to a memory file; text() is what was
-// written since.
+// While alive, standard output (descriptor 1 and the C library's stdout)
+// goes to a memory file; text() is what was written since.
 class Stdout {
 public:
     Stdout();
@@ -31,6 +32,7 @@ public:
 
 private:
     int saved_, file_;
+    FILE *report_;
 };
 
 // While alive, standard input is a pipe holding the given bytes (then end of

@@ -1,0 +1,298 @@
+// Goal: start-up mapping, video modes, the palette, pages, the clear and the
+// end-of-process restore, against the simulated /dev/fb0, which answers as
+// the Linux framebuffer does. Method: start-up runs as main runs it; each
+// mode set is checked in the runtime's geometry and in the screen itself.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string.h>
+#include <sys/ioctl.h>
+
+#include "graphics/graphics.h"
+#include "rig.h"
+
+namespace {
+
+void startup(uint32_t w = 1280, uint32_t h = 720, uint32_t bits = 16, uint32_t line = 0) {
+    sim::framebuffer(w, h, bits, line);
+    rt::setfbp();
+}
+
+TEST(Framebuffer, StartUpTakesTheDriversGeometryAndMapsOnePage) {
+    startup(800, 600, 32, 3400);
+    EXPECT_EQ(dseg.scrwidth, 800);
+    EXPECT_EQ(dseg.scrheight, 600);
+    EXPECT_EQ(dseg.scrdepth, 32);
+    EXPECT_EQ(dseg.scrwidth0, 800);
+    EXPECT_EQ(dseg.scrheight0, 600);
+    EXPECT_EQ(dseg.scrdepth0, 32);
+    EXPECT_EQ(dseg.scrheight2, 600);
+    EXPECT_EQ(dseg.bytesPerLine, 3400);
+    EXPECT_NE(dseg.framebuf, nullptr);
+    EXPECT_EQ(dseg.framelen, 800u * 600 * 4);
+    EXPECT_EQ(dseg.palfbfd, -1);
+}
+
+TEST(Framebuffer, WithoutAScreenNothingIsMappedAndNothingDraws) {
+    sim::noframebuffer();
+    rt::setfbp();
+    EXPECT_EQ(dseg.scrwidth, 0);
+    EXPECT_EQ(dseg.framebuf, nullptr);
+    intr40();
+    intr41(0, 0, 5);
+    intr42(100, 0, 5);
+    intr42(100, 100, 5);
+    EXPECT_EQ(intr44(0, 0), 0);
+}
+
+struct geometry {
+    int32_t w, h, depth, font;
+};
+
+TEST(Modes, EveryNumberGivesItsGeometryAndFontHeight) {
+    startup();
+    // width x height x depth: the numbers that give it
+    struct {
+        geometry g;
+        std::vector<int32_t> numbers;
+    } table[] = {
+        {{320, 200, 0, 8}, {0, 1, 4, 5, 13}},   {{1280, 720, 16, 16}, {2}},
+        {{640, 200, 0, 8}, {6, 14}},            {{1280, 720, 0, 16}, {7}},
+        {{640, 350, 0, 14}, {15, 16}},          {{640, 480, 0, 16}, {17, 18}},
+        {{320, 200, 8, 8}, {19}},               {{800, 600, 0, 16}, {106, 258}},
+        {{640, 400, 8, 16}, {256}},             {{640, 480, 8, 16}, {257, -1, 1000, 8, 12, 284}},
+        {{800, 600, 8, 16}, {259}},             {{1024, 768, 0, 16}, {260}},
+        {{1024, 768, 8, 16}, {261}},            {{1280, 1024, 0, 16}, {262}},
+        {{1280, 1024, 8, 16}, {263}},           {{320, 200, 16, 8}, {269, 270}},
+        {{320, 200, 24, 8}, {271}},             {{640, 480, 16, 16}, {272, 273}},
+        {{640, 480, 24, 16}, {274}},            {{800, 600, 16, 16}, {275, 276}},
+        {{800, 600, 24, 16}, {277}},            {{1024, 768, 16, 16}, {278, 279}},
+        {{1024, 768, 24, 16}, {280}},           {{1280, 1024, 16, 16}, {281, 282}},
+        {{1280, 1024, 24, 16}, {283}},          {{848, 480, 16, 16}, {548}},
+        {{848, 480, 24, 16}, {549}},
+    };
+    for (auto &row : table)
+        for (int32_t n : row.numbers) {
+            intr45(n);
+            EXPECT_EQ(dseg.scrwidth, row.g.w) << n;
+            EXPECT_EQ(dseg.scrheight, row.g.h) << n;
+            EXPECT_EQ(dseg.scrdepth, row.g.depth) << n;
+            EXPECT_EQ(dseg.fontheight, row.g.font) << n;
+            EXPECT_EQ(dseg.scrheight2, 2 * row.g.h) << n;
+            const sim::screen &s = sim::fb();
+            EXPECT_EQ(s.xres, uint32_t(row.g.w));
+            EXPECT_EQ(s.yvres, 2u * row.g.h);
+            EXPECT_EQ(s.bits, row.g.depth > 16 ? 32u : row.g.depth == 16 ? 16u : 8u) << n;
+        }
+}
+
+TEST(Modes, NineteenIsSmallPaletteModeWithCursorHidden) {
+    startup();
+    rig::Stdout out;
+    dseg.attrib = 99;
+    intr45(19);
+    EXPECT_EQ(dseg.windx1 + 1, 40);
+    EXPECT_EQ(dseg.windy1 + 1, 25);
+    EXPECT_EQ(dseg.attrib, 7);
+    EXPECT_EQ(sim::fb().red[5], 42 * 1024);
+    EXPECT_EQ(out.text(), "\033[2J\033[1;1H\033[?25l");
+    EXPECT_EQ(dseg.penx, 0);
+}
+
+TEST(Modes, ThreeIsTheStartUpGeometryWithTwoPagesAndTheCursor) {
+    startup(1366, 768, 32);
+    intr45(19);
+    rig::Stdout out;
+    intr45(3);
+    EXPECT_EQ(dseg.scrwidth, 1366);
+    EXPECT_EQ(dseg.scrheight, 768);
+    EXPECT_EQ(dseg.scrdepth, 32);
+    EXPECT_EQ(sim::fb().yvres, 2u * 768);
+    EXPECT_EQ(out.text(), "\033[2J\033[1;1H\033[?25l\033[?25h");
+    EXPECT_EQ(dseg.attrib, int32_t(0xFFAAAAAA));  // the text default above 16 bits
+    std::string shown;
+    {
+        rig::Stdout again;
+        intr45(2);
+        shown = again.text();
+    }
+    EXPECT_EQ(dseg.scrwidth, 1280);
+    EXPECT_EQ(shown.substr(shown.size() - 6), "\033[?25h");
+}
+
+TEST(Modes, GeometryRoundsDepthAndChoosesTheFont) {
+    startup();
+    struct {
+        int32_t depth, got, bits;
+    } depths[] = {{4, 0, 8}, {20, 16, 16}, {40, 32, 32}, {63, 32, 32}, {24, 24, 32}, {8, 8, 8}, {-1, 32, 32}};
+    for (auto d : depths) {
+        intr84(640, 480, d.depth);
+        EXPECT_EQ(dseg.scrdepth, d.got) << d.depth;
+        EXPECT_EQ(sim::fb().bits, uint32_t(d.bits)) << d.depth;
+        EXPECT_EQ(dseg.attrib, d.got <= 16 ? 7 : int32_t(0xFFAAAAAA)) << d.depth;
+    }
+    struct {
+        int32_t height, font;
+    } fonts[] = {{201, 14}, {352, 14}, {353, 16}, {200, 8}, {0, 8}, {-5, 8}};
+    for (auto f : fonts) {
+        intr84(640, f.height, 16);
+        EXPECT_EQ(dseg.fontheight, f.font) << f.height;
+        EXPECT_EQ(dseg.fontheight6, f.font) << f.height;
+    }
+}
+
+TEST(Modes, RefusalsAreReportedAndDrawingStaysSafe) {
+    startup();
+    std::string said;
+    {
+        rig::Stdout out;
+        intr84(123, 45, 16);  // not a geometry the screen offers
+        said = out.text();
+    }
+    EXPECT_NE(said.find("Error setting variable information.\n"), std::string::npos);
+    {
+        rig::Stdout out;
+        intr84(100000, 100000, 32);  // more than 32 bits of address can map
+        said = out.text();
+    }
+    EXPECT_NE(said.find("Failed to mmap.\n"), std::string::npos);
+    EXPECT_EQ(dseg.framebuf, nullptr);
+    intr41(5, 5, -1);
+    intr42(9000, 5, -1);
+    intr81(0, 0, 8, 1, reinterpret_cast<const uint8_t *>("0123456789abcdef0123456789abcdef"));
+    EXPECT_EQ(intr44(5, 5), 0);
+}
+
+TEST(Palette, DefaultEntriesAfterAPaletteModeSet) {
+    startup();
+    EXPECT_EQ(intr80(5), 0);  // all zero before
+    intr45(19);
+    struct {
+        int32_t index, colour;
+    } cases[] = {{0, 0},         {5, 0xA800A8}, {15, 0xFCFCFC}, {6, 0xA85400}, {16, 0},
+                 {31, 0xFCFCFC}, {32, 0x0000FC}, {40, 0xFC0000}, {104, 0x000070}, {247, 0x2C3040},
+                 {250, 0},       {255, 0},      {256 + 5, 0xA800A8}};
+    for (auto c : cases) EXPECT_EQ(intr80(c.index), c.colour) << c.index;
+    const sim::screen &s = sim::fb();
+    for (int i = 0; i < 256; ++i) {
+        uint32_t c = static_cast<uint32_t>(intr80(i));
+        EXPECT_EQ(s.red[i], (c >> 16) << 8) << i;
+        EXPECT_EQ(s.green[i], ((c >> 8) & 255) << 8) << i;
+        EXPECT_EQ(s.blue[i], (c & 255) << 8) << i;
+        EXPECT_EQ(s.red[i] & 0x3FF, 0) << i;  // a 6-bit level times 1024
+    }
+}
+
+TEST(Palette, OneRegisterAtATime) {
+    startup();
+    intr90(1, 255, 128, 0);  // before any mode set: only the copy
+    EXPECT_EQ(intr80(1), 0xFF8000);
+    EXPECT_EQ(sim::fb().cmapwrites, 0u);
+    intr45(19);
+    uint32_t before = sim::fb().cmapwrites;
+    intr90(1, 255, 128, 0);
+    const sim::screen &s = sim::fb();
+    EXPECT_EQ(s.cmapwrites, before + 1);
+    EXPECT_EQ(s.red[1], 0xFF00);
+    EXPECT_EQ(s.green[1], 0x8000);
+    EXPECT_EQ(s.blue[1], 0x0000);
+    EXPECT_EQ(intr80(1), 0xFF8000);
+    intr90(300, 0x1AB, 2, 3);
+    EXPECT_EQ(dseg.regstruc.start, 44u);
+    EXPECT_EQ(s.red[44], 0xAB00);
+    EXPECT_EQ(intr80(44), 0xAB0203);
+}
+
+TEST(Pages, ShowPanBlankAndWait) {
+    startup();
+    intr45(257);
+    intr99(3);
+    EXPECT_EQ(sim::fb().yoffset, 480u);
+    EXPECT_EQ(dseg.yoff, 480u);
+    intr99(0);
+    EXPECT_EQ(sim::fb().yoffset, 0u);
+    intr98();
+    intr98();
+    EXPECT_EQ(sim::fb().vsyncs, 2u);
+    xintr105(-1);
+    EXPECT_TRUE(sim::fb().blanked);
+    xintr105(0);
+    EXPECT_FALSE(sim::fb().blanked);
+    uint32_t pan[8];
+    memcpy(pan, &dseg.xres, sizeof pan);
+    const uint32_t want[8] = {640, 480, 640, 480, 0, 0, 8, 0};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(pan[i], want[i]) << i;
+}
+
+TEST(Geometry, BlockWordsInOrder) {
+    startup(1024, 768, 16);
+    dseg.penx = 11;
+    dseg.peny = 22;
+    const uint32_t *w = reinterpret_cast<const uint32_t *>(intr97());
+    EXPECT_EQ(w[0], 1024u);
+    EXPECT_EQ(w[1], 768u);
+    EXPECT_EQ(w[2], 16u);
+    EXPECT_EQ(w[3], reinterpret_cast<uintptr_t>(dseg.framebuf));
+    EXPECT_EQ(w[4], 11u);
+    EXPECT_EQ(w[5], 22u);
+    EXPECT_EQ(w[6], 1024u);
+    EXPECT_EQ(w[9], 768u);
+    EXPECT_EQ(w[10], 2048u);
+    EXPECT_EQ(w[11], 5u);  // form1
+}
+
+TEST(Clear, ZeroesEveryVisibleRowOfPageZeroOnly) {
+    startup(1366, 768, 16, 2732 + 20);  // rows padded by 20 bytes
+    intr45(3);
+    ASSERT_EQ(dseg.bytesPerLine, 2752);
+    uint8_t *fb = dseg.framebuf;
+    size_t pages = dseg.framelen;  // two pages at the drawing pitch, which is less
+    memset(fb, 0xEE, pages);
+    dseg.penx = dseg.peny = 9;
+    intr40();
+    EXPECT_EQ(dseg.penx, 0);
+    EXPECT_EQ(dseg.peny, 0);
+    for (size_t row = 0; row < 768; ++row) {
+        const uint8_t *r = fb + row * 2752;
+        for (size_t i = 0; i < 2732; ++i) ASSERT_EQ(r[i], 0) << row << " " << i;
+        for (size_t i = 2732; i < 2752; ++i) ASSERT_EQ(r[i], 0xEE) << row << " " << i;
+    }
+    for (size_t i = size_t{2752} * 768; i < pages; ++i) ASSERT_EQ(fb[i], 0xEE) << i;
+}
+
+int32_t changesmode() {
+    intr45(19);
+    intr41(1, 1, 4);
+    rt::resultcell() = 6;
+    return 6;
+}
+
+TEST(EndOfProcess, WaitsForAKeyThenGivesTheTextScreenBack) {
+    sim::framebuffer(1280, 720, 16);
+    char name[] = "prog";
+    char *argv[] = {name, nullptr};
+    rig::Stdin in("kx");
+    rig::Stdout out;
+    EXPECT_EQ(rt::pirtmain(1, argv, changesmode), 6);
+    EXPECT_EQ(sim::fb().xres, 1280u);
+    EXPECT_EQ(sim::fb().yvres, 720u);  // one page again
+    int waiting = 0;
+    ioctl(0, FIONREAD, &waiting);
+    EXPECT_EQ(waiting, 1);  // one key was read: the wait
+}
+
+TEST(EndOfProcess, NoWaitWhileACapturedCtrlCIsPending) {
+    sim::framebuffer(1280, 720, 16);
+    char name[] = "prog";
+    char *argv[] = {name, nullptr};
+    rig::Stdin in("kx");
+    rig::Stdout out;
+    dseg.ctcflag = -1;
+    EXPECT_EQ(rt::pirtmain(1, argv, changesmode), 6);
+    EXPECT_EQ(sim::fb().xres, 1280u);
+    int waiting = 0;
+    ioctl(0, FIONREAD, &waiting);
+    EXPECT_EQ(waiting, 2);
+}
+
+}  // namespace
