@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -271,6 +272,90 @@ void generator() {
     bench::row("intrinsic 1 / direct 48271 generator", mine, direct);
 }
 
+// A 1280 x 720 screen with two pages in ordinary memory, as a mode set
+// leaves the geometry.
+void screen(int32_t depth) {
+    static uint8_t *mem = nullptr;
+    constexpr uint32_t bytes = 1280 * 720 * 4 * 2;
+    if (mem == nullptr)
+        mem = static_cast<uint8_t *>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    memset(mem, 0, bytes);
+    int32_t size = depth <= 8 ? 1 : depth == 16 ? 2 : 4;
+    dseg.framebuf = mem;
+    dseg.framelen = 1280 * 720 * 2 * static_cast<uint32_t>(size);
+    dseg.scrwidth = 1280;
+    dseg.scrheight = 720;
+    dseg.scrheight2 = 1440;
+    dseg.scrdepth = depth;
+    dseg.bytesPerLine = 1280 * size;
+}
+
+void graphics() {
+    static const int32_t depths[] = {8, 16, 32};
+    for (int32_t depth : depths) {
+        screen(depth);
+        int32_t size = depth <= 8 ? 1 : depth == 16 ? 2 : 4;
+        constexpr long n = 20000;
+        int32_t colour = depth == 32 ? int32_t(0xFF123456) : 0x55;
+        double mine = bench::perop([colour] {
+            for (long i = 0; i < n; ++i) {
+                intr43(0, static_cast<int32_t>(i % 1440));
+                intr42(1279, static_cast<int32_t>(i % 1440), colour);
+            }
+        }, n);
+        double libc = bench::perop([size] {
+            for (long i = 0; i < n; ++i) {
+                memset(dseg.framebuf + (i % 1440) * 1280 * size, 0x55, 1280 * static_cast<size_t>(size));
+                bench::keep(dseg.framebuf[0]);
+            }
+        }, n);
+        std::string name = "1280-pixel line, depth " + std::to_string(depth) + " / memset";
+        bench::row(name.c_str(), mine, libc);
+    }
+    screen(16);
+    static std::vector<uint8_t> img(256 * 256 * 2, 0x5A);
+    double copy = bench::perop([] {
+        for (int i = 0; i < 200; ++i) intr81(i, i, 256, 256, img.data());
+    }, 200);
+    double rows = bench::perop([] {
+        for (int i = 0; i < 200; ++i)
+            for (int r = 0; r < 256; ++r)
+                memcpy(dseg.framebuf + ((i + r) * 1280 + i) * 2, img.data() + r * 512, 512);
+        bench::keep(dseg.framebuf[0]);
+    }, 200);
+    bench::row("intrinsic 81 256x256 at 16 / memcpy of rows", copy, rows, "ns ");
+    double clear = bench::perop([] {
+        for (int i = 0; i < 50; ++i) intr40();
+    }, 50);
+    double set = bench::perop([] {
+        for (int i = 0; i < 50; ++i) {
+            memset(dseg.framebuf, 0, 1280 * 720 * 2);
+            bench::keep(dseg.framebuf[0]);
+        }
+    }, 50);
+    bench::row("intrinsic 40 clear 1280x720x16 / memset", clear, set, "ns ");
+    constexpr long plots = 1 << 20;
+    double plot = bench::perop([] {
+        for (long i = 0; i < plots; ++i) intr41(static_cast<int32_t>(i & 1023), static_cast<int32_t>((i >> 10) & 511), 0x1234);
+    }, plots);
+    double store = bench::perop([] {
+        uint16_t *p = reinterpret_cast<uint16_t *>(dseg.framebuf);
+        for (long i = 0; i < plots; ++i) {
+            p[((i >> 10) & 511) * 1280 + (i & 1023)] = 0x1234;
+            bench::keep(p[0]);
+        }
+    }, plots);
+    bench::row("plot at 16 / a plain store", plot, store);
+    printf("%-44s %10.1f M/s\n", "  plots per second at 16", 1e-6 / plot);
+    double diag = bench::perop([] {
+        for (int i = 0; i < 100; ++i) {
+            intr43(0, 0);
+            intr42(719, 719, 0x4321);
+        }
+    }, 100 * 720);
+    printf("%-44s %10.1f M/s\n", "  diagonal-line points per second at 16", 1e-6 / diag);
+}
+
 double wall(const char *const argv[], const char *env) {
     double t0 = bench::now();
     pid_t pid = fork();
@@ -314,6 +399,7 @@ int main(int argc, char **argv) {
     arrays();
     realtext();
     generator();
+    graphics();
     if (argc == 3) report(argv[1], argv[2]);
     return 0;
 }

@@ -176,7 +176,14 @@ void fill(uint8_t *a, element value, uint32_t count, group g) {
         memcpy(a, &value, sizeof value);
     }
     constexpr uint32_t pergroup = 16 / sizeof(element);
-    for (uint32_t groups = count / pergroup; groups != 0; --groups, a += 16) memcpy(a, &g, 16);
+    uint32_t groups = count / pergroup;
+    for (; groups >= 4; groups -= 4, a += 64) {
+        memcpy(a, &g, 16);
+        memcpy(a + 16, &g, 16);
+        memcpy(a + 32, &g, 16);
+        memcpy(a + 48, &g, 16);
+    }
+    for (; groups != 0; --groups, a += 16) memcpy(a, &g, 16);
     for (count %= pergroup; count != 0; --count, a += sizeof value) memcpy(a, &value, sizeof value);
 }
 
