@@ -75,6 +75,17 @@ Stdin::~Stdin() {
     if (writer_ >= 0) close(writer_);
 }
 
+void give(const std::string &s) {
+    intr14(8);
+    for (char c : s) intr8(8, static_cast<uint8_t>(c));
+}
+
+std::string taken() {
+    std::string s;
+    for (int32_t c = intr7(8); c != 26; c = intr7(8)) s += static_cast<char>(c);
+    return s;
+}
+
 std::string tempfile(const std::string &contents) {
     char path[] = "/tmp/pirt-test-XXXXXX";
     int fd = mkstemp(path);

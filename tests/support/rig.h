@@ -46,6 +46,11 @@ private:
     int saved_, writer_;
 };
 
+// Device 8 as a test's text pipe: give empties it and writes s into it;
+// taken reads it to its end.
+void give(const std::string &s);
+std::string taken();
+
 // Writes a temporary file and gives its path; removed at the end of the test.
 std::string tempfile(const std::string &contents);
 std::string readfile(const std::string &path);

@@ -65,9 +65,7 @@ TEST(Run, CommandLineIsAppendedToDeviceEightEachRun) {
         if (++runsseen == 1) intr6();
         return 0;
     });
-    std::string got;
-    for (int32_t c = intr7(8); c != 26; c = intr7(8)) got += static_cast<char>(c);
-    EXPECT_EQ(got, "abc de \rabc de \r");
+    EXPECT_EQ(rig::taken(), "abc de \rabc de \r");
 }
 
 TEST(Run, NoArgumentsGiveALoneCarriageReturn) {

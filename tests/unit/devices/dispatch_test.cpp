@@ -9,11 +9,7 @@
 
 namespace {
 
-std::string readring() {
-    std::string s;
-    for (int32_t c = intr7(8); c != 26; c = intr7(8)) s += static_cast<char>(c);
-    return s;
-}
+std::string readring() { return rig::taken(); }
 
 TEST(Dispatch, NumbersThatNameNoDeviceRaiseErrorThreeAndReturnThree) {
     intr17(0);

@@ -6,11 +6,7 @@
 
 namespace {
 
-std::string readall() {
-    std::string s;
-    for (int32_t c = intr7(8); c != 26; c = intr7(8)) s += static_cast<char>(c);
-    return s;
-}
+std::string readall() { return rig::taken(); }
 
 std::string letters(int from, int n) {
     std::string s;

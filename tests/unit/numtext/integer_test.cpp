@@ -7,16 +7,8 @@
 
 namespace {
 
-void give(const std::string &s) {
-    intr14(8);
-    for (char c : s) intr8(8, static_cast<uint8_t>(c));
-}
-
-std::string taken() {
-    std::string s;
-    for (int32_t c = intr7(8); c != 26; c = intr7(8)) s += static_cast<char>(c);
-    return s;
-}
+using rig::give;
+using rig::taken;
 
 TEST(Decimal, Reader) {
     struct {
