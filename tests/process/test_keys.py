@@ -78,6 +78,13 @@ class Keys(unittest.TestCase):
     def test_ctrl_c_captured_is_a_key(self):
         self.assertEqual(self.keys("c", 2, [b"\x03", b"\r"]), b"^C\r\n" + b"=3 13 -1\r\n")
 
+    def test_key_state_without_the_pi_devices(self):
+        # No console lock flags on a pseudo-terminal and no /dev/input/event0
+        # here: the open failed silently and every bit is 0.
+        if os.path.exists("/dev/input/event0"):
+            self.skipTest("this machine has an event device")
+        self.assertEqual(self.keys("s", 0, []), codes([0, -1]))
+
     def test_push_into_input(self):
         master, slave = os.openpty()
         try:
