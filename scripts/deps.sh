@@ -19,8 +19,3 @@ need_packages() {
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
-
-on_pi() {
-    case "$(uname -m)" in armv6l|armv7l|aarch64) return 0 ;; esac
-    return 1
-}

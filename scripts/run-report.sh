@@ -5,15 +5,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 
-if on_pi; then
+case "$(uname -m)" in
+armv6l|armv7l)  # a Pi with a 32-bit system: its own compiler
     need_packages cmake ninja-build g++
     preset=native
-    run=()
-else
+    run=() ;;
+aarch64)        # a 64-bit system still runs the 32-bit executable natively
+    need_packages cmake ninja-build g++-arm-linux-gnueabihf
+    preset=armhf
+    run=() ;;
+*)
     need_packages cmake ninja-build g++-arm-linux-gnueabihf qemu-user
     preset=armhf
-    run=(qemu-arm -cpu cortex-a7)
-fi
+    run=(qemu-arm -cpu cortex-a7) ;;
+esac
 cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
 cmake --build --preset "$preset" --target pirev >/dev/null
 exec "${run[@]}" "build/$preset/program/pirev"
