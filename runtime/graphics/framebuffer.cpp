@@ -95,6 +95,12 @@ void intr88(int32_t show);
 // Only page 0 is cleared; each row is cut at the end of the mapping.
 void intr40(void) {
     uint64_t row = uint64_t{static_cast<uint32_t>(dseg.scrwidth)} * fbbits(dseg.scrdepth) / 8;
+    uint64_t rows = static_cast<uint32_t>(dseg.scrheight);
+    if (row == static_cast<uint32_t>(dseg.bytesPerLine) && row * rows <= dseg.framelen) {
+        memset(dseg.framebuf, 0, row * rows);  // rows without padding: one run
+        dseg.penx = dseg.peny = 0;
+        return;
+    }
     uint64_t at = 0;
     for (uint32_t r = 0; r < static_cast<uint32_t>(dseg.scrheight) && at < dseg.framelen; ++r) {
         uint64_t n = row < dseg.framelen - at ? row : dseg.framelen - at;
