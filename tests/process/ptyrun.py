@@ -7,6 +7,7 @@ earlier would lose them: the switch discards pending input).
 import os
 import select
 import shlex
+import struct
 import subprocess
 import termios
 import time
@@ -49,6 +50,11 @@ def israw(fd):
     return not (termios.tcgetattr(fd)[3] & termios.ICANON)
 
 
+def unread(fd):
+    """Bytes typed that the program has not read yet."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
 def run(name, args=(), keys=(), timeout=60, env=None, wrap=()):
     """Runs the program with args; each item of keys (bytes) is typed as one
     burst once the terminal is raw, with a pause between bursts so that a
@@ -76,8 +82,10 @@ def run(name, args=(), keys=(), timeout=60, env=None, wrap=()):
                     pass
             if proc.poll() is not None and not r:
                 break
-            if pending and israw(slave):
-                time.sleep(0.15)
+            if pending and israw(slave) and unread(slave) == 0:
+                # The last burst has been read; leave the program time to look
+                # for more before the next one, so bursts never merge.
+                time.sleep(0.1)
                 os.write(master, pending.pop(0))
             if time.monotonic() > deadline:
                 proc.kill()
