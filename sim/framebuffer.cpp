@@ -30,9 +30,10 @@ struct fbstate {
     uint32_t pad;  // bytes added to every row's length
     sim::screen s;
     uint32_t startw, starth;
+    bool zeroline, fixedrefused;
 };
 
-fbstate st = {false, false, -1, 0, {}, 0, 0};
+fbstate st = {false, false, -1, 0, {}, 0, 0, false, false};
 
 void init() {
     if (!st.initialised) simfb::reset();
@@ -109,6 +110,7 @@ void framebuffer(uint32_t width, uint32_t height, uint32_t bits, uint32_t linele
     st.starth = height;
     st.pad = linelength > width * (bits / 8) ? linelength - width * (bits / 8) : 0;
     st.s = screen{};
+    st.zeroline = st.fixedrefused = false;
     setgeometry(width, height, height, bits);
 }
 
@@ -118,6 +120,12 @@ void noframebuffer() {
 }
 
 const screen &fb() { return st.s; }
+
+void fbfixed(bool zeroline, bool refused) {
+    init();
+    st.zeroline = zeroline;
+    st.fixedrefused = refused;
+}
 
 bool visible(uint32_t *pixels, size_t max) {
     init();
@@ -198,11 +206,15 @@ int ioctl(unsigned long request, void *arg) {
         return 0;
     }
     case FBIOGET_FSCREENINFO: {
+        if (st.fixedrefused) {
+            errno = EINVAL;
+            return -1;
+        }
         fb_fix_screeninfo &f = *static_cast<fb_fix_screeninfo *>(arg);
         memset(&f, 0, sizeof f);
         strcpy(f.id, "pirt sim");
         f.smem_len = st.s.linelength * st.s.yvres;
-        f.line_length = st.s.linelength;
+        f.line_length = st.zeroline ? 0 : st.s.linelength;
         f.visual = st.s.bits == 8 ? FB_VISUAL_PSEUDOCOLOR : FB_VISUAL_TRUECOLOR;
         return 0;
     }

@@ -69,6 +69,9 @@ struct screen {
     uint16_t red[256], green[256], blue[256];  // the palette registers
 };
 const screen &fb();
+// Drivers that answer the fixed-information request with a line length of
+// 0, or refuse it.
+void fbfixed(bool zeroline, bool refused);
 
 // The visible page as 0xRRGGBB values, row by row (through the palette at 8
 // bits per pixel); and the same written to a PNG file. False when no screen.

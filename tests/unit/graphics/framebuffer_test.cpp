@@ -33,6 +33,13 @@ TEST(Framebuffer, StartUpTakesTheDriversGeometryAndMapsOnePage) {
     EXPECT_EQ(dseg.palfbfd, -1);
 }
 
+TEST(Framebuffer, ALineLengthOfZeroMeansTwoBytesAPixel) {
+    sim::framebuffer(640, 480, 32);
+    sim::fbfixed(true, false);
+    rt::setfbp();
+    EXPECT_EQ(dseg.bytesPerLine, 1280);
+}
+
 TEST(Framebuffer, WithoutAScreenNothingIsMappedAndNothingDraws) {
     sim::noframebuffer();
     rt::setfbp();
@@ -156,6 +163,15 @@ TEST(Modes, RefusalsAreReportedAndDrawingStaysSafe) {
         said = out.text();
     }
     EXPECT_NE(said.find("Failed to mmap.\n"), std::string::npos);
+    sim::fbfixed(false, true);
+    {
+        rig::Stdout out;
+        intr84(640, 480, 8);
+        said = out.text();
+    }
+    EXPECT_NE(said.find("Error reading fixed information.\n"), std::string::npos);
+    sim::fbfixed(false, false);
+    intr84(100000, 100000, 32);
     EXPECT_EQ(dseg.framebuf, nullptr);
     intr41(5, 5, -1);
     intr42(9000, 5, -1);
