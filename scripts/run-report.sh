@@ -19,6 +19,9 @@ aarch64)        # a 64-bit system still runs the 32-bit executable natively
     preset=armhf
     run=(qemu-arm -cpu cortex-a7) ;;
 esac
-cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
-cmake --build --preset "$preset" --target pirev >/dev/null
-exec "${run[@]}" "build/$preset/program/pirev"
+# A build folder of its own, without tests, so that it needs no test
+# framework and leaves the test builds as they are.
+dir="build/report-$preset"
+cmake --preset "$preset" -B "$dir" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$dir" --target pirev >/dev/null
+exec "${run[@]}" "$dir/program/pirev"

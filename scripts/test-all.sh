@@ -10,7 +10,6 @@ need_packages cmake ninja-build googletest libstb-dev python3 g++-arm-linux-gnue
 jobs=$(nproc)
 for preset in armhf host32; do
     echo "== $preset"
-    # The report command configures without tests; this one wants them all.
     cmake --preset "$preset" -DBUILD_TESTING=ON >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"

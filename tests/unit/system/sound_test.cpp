@@ -74,7 +74,17 @@ bool nochildren() {
     return false;
 }
 
-TEST(Sound, PlayerChosenByWavAndNameGivenWhole) {
+// Each test makes its stand-ins in a folder of its own, removed at the end.
+class Sound : public testing::Test {
+protected:
+    void TearDown() override {
+        for (const char *f : {"/aplay", "/omxplayer", "/log"}) unlink((dir + f).c_str());
+        EXPECT_EQ(rmdir(dir.c_str()), 0);
+        dir.clear();
+    }
+};
+
+TEST_F(Sound, PlayerChosenByWavAndNameGivenWhole) {
     standins();
     signal(SIGCHLD, rt::reapzombies);  // as main installs it
     struct {
@@ -101,7 +111,7 @@ TEST(Sound, PlayerChosenByWavAndNameGivenWhole) {
     EXPECT_TRUE(nochildren());
 }
 
-TEST(Sound, ZeroByteEndsTheNameAndLimitsRefuseLongNames) {
+TEST_F(Sound, ZeroByteEndsTheNameAndLimitsRefuseLongNames) {
     standins();
     signal(SIGCHLD, rt::reapzombies);
     const uint8_t zeroended[] = {'t', 'u', 'n', 'e', 0};
@@ -114,8 +124,8 @@ TEST(Sound, ZeroByteEndsTheNameAndLimitsRefuseLongNames) {
     std::string wav104 = std::string(100, 'w') + ".wav", mp100(100, 'm');
     for (std::string n : {wav104 + "x", mp100 + "x", wav104, mp100}) intr103(compiled(n).data());
     got = logs(2);
-    usleep(300000);
-    got = logs(3);  // the two over their limits played nothing
+    ASSERT_TRUE(nochildren());  // every call has ended: the two over their limits played nothing
+    got = logs(2);
     ASSERT_EQ(got.size(), 2u);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got[0], "aplay 1 [" + wav104 + "]");
@@ -123,7 +133,7 @@ TEST(Sound, ZeroByteEndsTheNameAndLimitsRefuseLongNames) {
     EXPECT_TRUE(nochildren());
 }
 
-TEST(Sound, CallerDoesNotWait) {
+TEST_F(Sound, CallerDoesNotWait) {
     standins();
     signal(SIGCHLD, rt::reapzombies);
     std::ofstream(dir + "/aplay") << "#!/bin/sh\nsleep 2\necho done >> " << dir << "/log\n";
