@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds both flavours and runs every test: armhf under the ARM emulator,
-# host32 natively.
+# host32 natively, and host32 once more trapping on undefined behaviour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 need_packages cmake ninja-build googletest libstb-dev python3 g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user
 
 jobs=$(nproc)
-for preset in armhf host32; do
+for preset in armhf host32 host32-ubsan; do
     echo "== $preset"
     cmake --preset "$preset" -DBUILD_TESTING=ON >/dev/null
     cmake --build --preset "$preset" -j "$jobs"

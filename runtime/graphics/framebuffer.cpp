@@ -94,11 +94,13 @@ void intr88(int32_t show);
 
 // Only page 0 is cleared; each row is cut at the end of the mapping.
 void intr40(void) {
+    dseg.penx = 0;
+    dseg.peny = 0;
+    if (dseg.framebuf == nullptr) return;
     uint64_t row = uint64_t{static_cast<uint32_t>(dseg.scrwidth)} * fbbits(dseg.scrdepth) / 8;
     uint64_t rows = static_cast<uint32_t>(dseg.scrheight);
     if (row == static_cast<uint32_t>(dseg.bytesPerLine) && row * rows <= dseg.framelen) {
         memset(dseg.framebuf, 0, row * rows);  // rows without padding: one run
-        dseg.penx = dseg.peny = 0;
         return;
     }
     uint64_t at = 0;
@@ -108,8 +110,6 @@ void intr40(void) {
         at += static_cast<uint32_t>(dseg.bytesPerLine);
         if (dseg.bytesPerLine <= 0) break;
     }
-    dseg.penx = 0;
-    dseg.peny = 0;
 }
 
 void intr84(int32_t width, int32_t height, int32_t depth) {

@@ -17,24 +17,22 @@ uintptr_t misalign(const uint8_t *p) { return reinterpret_cast<uintptr_t>(p) & 1
 // that many: a forward move with the destination below the source, or a
 // backward one with it above, then never reads a byte it has already
 // overwritten, however the ranges overlap.
-inline group load(const uint8_t *s) {
-    group g;
-    __builtin_memcpy(&g, s, 16);
-    return g;
-}
-
-inline void store(uint8_t *d, group g) { __builtin_memcpy(d, &g, 16); }
-
 template <int count>
 inline void copygroups(uint8_t *d, const uint8_t *s) {
     if constexpr (count == 1) {
-        store(d, load(s));
+        group g;
+        __builtin_memcpy(&g, s, 16);
+        __builtin_memcpy(d, &g, 16);
     } else {
-        group a = load(s), b = load(s + 16), c = load(s + 32), e = load(s + 48);
-        store(d, a);
-        store(d + 16, b);
-        store(d + 32, c);
-        store(d + 48, e);
+        group a, b, c, e;
+        __builtin_memcpy(&a, s, 16);
+        __builtin_memcpy(&b, s + 16, 16);
+        __builtin_memcpy(&c, s + 32, 16);
+        __builtin_memcpy(&e, s + 48, 16);
+        __builtin_memcpy(d, &a, 16);
+        __builtin_memcpy(d + 16, &b, 16);
+        __builtin_memcpy(d + 32, &c, 16);
+        __builtin_memcpy(d + 48, &e, 16);
     }
 }
 
@@ -84,12 +82,12 @@ void intr101(uint8_t *a, int32_t value, int32_t count) {
     group g = group{} + b * 0x01010101u;
     uint32_t groups = n >> 4;
     for (; groups >= 4; groups -= 4, a += 64) {
-        store(a, g);
-        store(a + 16, g);
-        store(a + 32, g);
-        store(a + 48, g);
+        __builtin_memcpy(a, &g, 16);
+        __builtin_memcpy(a + 16, &g, 16);
+        __builtin_memcpy(a + 32, &g, 16);
+        __builtin_memcpy(a + 48, &g, 16);
     }
-    for (; groups != 0; --groups, a += 16) store(a, g);
+    for (; groups != 0; --groups, a += 16) __builtin_memcpy(a, &g, 16);
     for (n &= 15; n != 0; --n) *a++ = b;
 }
 
