@@ -11,12 +11,10 @@
 
 #include "core/core.h"
 #include "graphics.h"
+#include "system/memory.h"
 
-extern "C" void intr101(uint8_t *a, int32_t value, int32_t count);
 
 namespace {
-
-typedef uint32_t group __attribute__((vector_size(16), aligned(1)));
 
 bool ondrawable(int32_t x, int32_t y) {
     return static_cast<uint32_t>(y) < static_cast<uint32_t>(dseg.scrheight2) &&
@@ -169,38 +167,7 @@ void walk(int32_t x, int32_t y, int32_t colour) {
     dseg.peny = y;
 }
 
-template <class element>
-void fill(uint8_t *a, element value, uint32_t count, group g) {
-    for (; (reinterpret_cast<uintptr_t>(a) & 15) != 0; a += sizeof value, --count) {
-        if (count == 0) return;
-        memcpy(a, &value, sizeof value);
-    }
-    constexpr uint32_t pergroup = 16 / sizeof(element);
-    uint32_t groups = count / pergroup;
-    for (; groups >= 4; groups -= 4, a += 64) {
-        memcpy(a, &g, 16);
-        memcpy(a + 16, &g, 16);
-        memcpy(a + 32, &g, 16);
-        memcpy(a + 48, &g, 16);
-    }
-    for (; groups != 0; --groups, a += 16) memcpy(a, &g, 16);
-    for (count %= pergroup; count != 0; --count, a += sizeof value) memcpy(a, &value, sizeof value);
-}
-
 }  // namespace
-
-namespace rt {
-
-void fillwords(uint8_t *a, uint32_t value, uint32_t count) {
-    fill<uint32_t>(a, value, count, group{} + value);
-}
-
-void fillhalfwords(uint8_t *a, uint32_t value, uint32_t count) {
-    uint16_t h = static_cast<uint16_t>(value);
-    fill<uint16_t>(a, h, count, group{} + (uint32_t{h} * 0x10001u));
-}
-
-}  // namespace rt
 
 extern "C" {
 

@@ -4,17 +4,14 @@
 
 #include <stdint.h>
 
+#include "system/memory.h"
+
 namespace rt {
 
 void setfbp();       // start-up: open, read and map the framebuffer
 int32_t openo6(int32_t);  // text output reset (device 6 open for output)
 void fullwind();     // the text window := the whole screen
 bool geometrychanged();
-
-// Stores count copies of a 32-bit value, or of the low half of one, from
-// the address on, in 16-byte groups once the address allows.
-void fillwords(uint8_t *a, uint32_t value, uint32_t count);
-void fillhalfwords(uint8_t *a, uint32_t value, uint32_t count);
 
 }  // namespace rt
 

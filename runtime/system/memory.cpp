@@ -3,6 +3,8 @@
 // blocks from the system allocator with its failures as error 2.
 #include <stdlib.h>
 
+#include "memory.h"
+
 #include "core/core.h"
 
 namespace {
@@ -62,7 +64,40 @@ void backward(uint8_t *d, const uint8_t *s, uint32_t n) {
     for (n &= 15; n != 0; --n) *--d = *--s;
 }
 
+// Elements one at a time up to a 16-byte boundary, then whole groups (g
+// holds the element repeated), then the elements left over.
+template <class element>
+void fill(uint8_t *a, element value, uint32_t count, group g) {
+    for (; misalign(a) != 0; a += sizeof value, --count) {
+        if (count == 0) return;
+        __builtin_memcpy(a, &value, sizeof value);
+    }
+    constexpr uint32_t pergroup = 16 / sizeof(element);
+    uint32_t groups = count / pergroup;
+    for (; groups >= 4; groups -= 4, a += 64) {
+        __builtin_memcpy(a, &g, 16);
+        __builtin_memcpy(a + 16, &g, 16);
+        __builtin_memcpy(a + 32, &g, 16);
+        __builtin_memcpy(a + 48, &g, 16);
+    }
+    for (; groups != 0; --groups, a += 16) __builtin_memcpy(a, &g, 16);
+    for (count %= pergroup; count != 0; --count, a += sizeof value) __builtin_memcpy(a, &value, sizeof value);
+}
+
 }  // namespace
+
+namespace rt {
+
+void fillwords(uint8_t *a, uint32_t value, uint32_t count) {
+    fill<uint32_t>(a, value, count, group{} + value);
+}
+
+void fillhalfwords(uint8_t *a, uint32_t value, uint32_t count) {
+    uint16_t h = static_cast<uint16_t>(value);
+    fill<uint16_t>(a, h, count, group{} + uint32_t{h} * 0x10001u);
+}
+
+}  // namespace rt
 
 extern "C" {
 
@@ -76,19 +111,8 @@ void intr100(uint8_t *d, const uint8_t *s, int32_t count) {
 }
 
 void intr101(uint8_t *a, int32_t value, int32_t count) {
-    uint32_t n = static_cast<uint32_t>(count);
     uint8_t b = static_cast<uint8_t>(value);
-    for (; misalign(a) != 0 && n != 0; --n) *a++ = b;
-    group g = group{} + b * 0x01010101u;
-    uint32_t groups = n >> 4;
-    for (; groups >= 4; groups -= 4, a += 64) {
-        __builtin_memcpy(a, &g, 16);
-        __builtin_memcpy(a + 16, &g, 16);
-        __builtin_memcpy(a + 32, &g, 16);
-        __builtin_memcpy(a + 48, &g, 16);
-    }
-    for (; groups != 0; --groups, a += 16) __builtin_memcpy(a, &g, 16);
-    for (n &= 15; n != 0; --n) *a++ = b;
+    fill<uint8_t>(a, b, static_cast<uint32_t>(count), group{} + b * 0x01010101u);
 }
 
 uint8_t *intr73(int32_t count) {
