@@ -17,8 +17,11 @@ FIXTURES = os.path.join(os.path.dirname(__file__), "..", "fixtures", "cpuinfo")
 def namespaces_work():
     if os.environ.get("PIRT_NO_NAMESPACES") or os.geteuid() != 0 or shutil.which("unshare") is None:
         return False
-    probe = subprocess.run(["unshare", "-m", "--propagation", "private", "true"],
-                           capture_output=True)
+    # Both ways of covering /proc/cpuinfo must be allowed here.
+    fixture = os.path.join(FIXTURES, "pi3b.txt")
+    probe = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
+                            'mount --bind "$0" /proc/cpuinfo && mount -t tmpfs none /proc',
+                            fixture], capture_output=True)
     return probe.returncode == 0
 
 
