@@ -28,19 +28,11 @@ uint8_t readstd() {
     return b;
 }
 
-namespace {
-
-void putsnow(const char *s) {
-    for (; *s != 0; ++s) putcharnow(static_cast<uint8_t>(*s));
-}
-
-}  // namespace
-
 int32_t conout(int32_t c) {
     uint8_t b = static_cast<uint8_t>(c);
     switch (b) {
     case 12:  // form feed: clear the screen, cursor home
-        putsnow("\033[2J\033[1;1H");
+        text("\033[2J\033[1;1H");
         dseg.penx = 0;
         dseg.peny = 0;
         return 0;
@@ -186,7 +178,7 @@ void intr23(int32_t column, int32_t row) {
 }
 
 void intr88(int32_t show) {
-    rt::putsnow("\033[?25");
+    rt::text("\033[?25");
     rt::putcharnow(show != 0 ? 'h' : 'l');
 }
 

@@ -21,6 +21,12 @@ bool ondrawable(int32_t x, int32_t y) {
            static_cast<uint32_t>(x) < static_cast<uint32_t>(dseg.scrwidth);
 }
 
+// Bytes of a pixel as the plot stores it at the current depth.
+uint32_t pixelsize() {
+    int32_t depth = dseg.scrdepth;
+    return depth <= 8 ? 1 : depth < 24 ? 2 : 4;
+}
+
 // The pixel's address when it lies wholly inside the mapping, else null.
 uint8_t *pixel(int32_t x, int32_t y, uint32_t size) {
     uint64_t index = uint64_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(dseg.scrwidth) +
@@ -66,7 +72,7 @@ void plot(int32_t x, int32_t y, int32_t c) {
     if (!ondrawable(x, y)) return;
     int32_t depth = dseg.scrdepth;
     uint32_t colour = static_cast<uint32_t>(c);
-    uint8_t *p = pixel(x, y, depth <= 8 ? 1 : depth < 24 ? 2 : 4);
+    uint8_t *p = pixel(x, y, pixelsize());
     if (p == nullptr) return;
     if (depth == 8) {
         *p = static_cast<uint8_t>(colour);
@@ -86,7 +92,7 @@ void plot(int32_t x, int32_t y, int32_t c) {
 int32_t readpixel(int32_t x, int32_t y) {
     if (!ondrawable(x, y)) return 0;
     int32_t depth = dseg.scrdepth;
-    const uint8_t *p = pixel(x, y, depth <= 8 ? 1 : depth < 24 ? 2 : 4);
+    const uint8_t *p = pixel(x, y, pixelsize());
     if (p == nullptr) return 0;
     if (depth <= 8) return *p;
     if (depth < 24) {
@@ -111,8 +117,8 @@ void hfill(int32_t y, int64_t left, int64_t right, uint32_t colour) {
     if (left < 0) left = 0;
     if (right < 0 || left >= dseg.scrwidth) return;
     if (right >= dseg.scrwidth) right = dseg.scrwidth - 1;
-    int32_t depth = dseg.scrdepth;
-    uint32_t size = depth <= 8 ? 1 : depth == 16 ? 2 : 4;
+    // Only depths 0 to 8, 16, 24 and 32 reach the fill.
+    uint32_t size = pixelsize();
     uint64_t first = (uint64_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(dseg.scrwidth) +
                       static_cast<uint64_t>(left)) * size;
     uint64_t count = static_cast<uint64_t>(right - left + 1);
