@@ -38,19 +38,25 @@ int32_t progrm(void);
 /* The frame and heap area.  Its first word is the result cell. */
 extern uint8_t heaplo[PIRT_HEAPSIZE];
 
-/* Every field is listed with its initial value at process start. */
+/* Every field is listed with its initial value at process start.
+ *
+ * The interface: compiled code reads and writes the fields of "frames and
+ * heap" directly, and reads the geometry block and the date record at the
+ * addresses intrinsics 97 and 95 return; their order is fixed and checked.
+ * Every other field is the runtime's own working state and its buffers,
+ * kept in the one record with the rest: programs must not rely on them. */
 struct pirt_dseg {
-    /* run control */
+    /* run control (private) */
     int32_t argc;           /* 0: command-line words, program name included */
     char **argv;            /* 0: the words */
     void *stkptr;           /* 0: machine-stack position of the current run's mark */
     int32_t rerunf;         /* 0: -1 in a run begun by intrinsic 6 */
 
-    /* errors */
+    /* errors (private: read them with intrinsic 22, set traps with 17) */
     int32_t errnum;         /* 0: last error raised, 0 for none (main sets 0) */
     int32_t traps;          /* 0: bit N-1 set: error N ends the run (main sets -1) */
 
-    /* frames and heap: compiled code reads and writes these directly */
+    /* frames and heap (interface): compiled code reads and writes these directly */
     uint8_t *heapptr;       /* 0: next free byte of the frame and heap area */
     uint8_t *heaphi;        /* 0: first byte after the area */
     uint8_t *base0, *base1, *base2, *base3, /* 0: frame base of the active */
@@ -59,7 +65,7 @@ struct pirt_dseg {
     uint8_t *baseadr;       /* 0: mkarray's working field */
     int32_t levmax;         /* 0: mkarray's working field */
 
-    /* character devices */
+    /* character devices (private, as is everything down to hexdigits) */
     int32_t nowdev;         /* 0: current device; bits 8-15 a font selector */
     int32_t lastch;         /* 0: last character returned by an input routine */
     int32_t backfl;         /* 0: non-zero: the next input returns lastch */
@@ -106,8 +112,8 @@ struct pirt_dseg {
     /* number text */
     int32_t hexdigits;      /* 8: minimum digits of hexadecimal output */
 
-    /* The geometry block: compiled programs read these words, in this
-     * order, at the address intrinsic 97 returns. */
+    /* The geometry block (interface): compiled programs read these words,
+     * in this order, at the address intrinsic 97 returns. */
     int32_t scrwidth;       /* 1280: width in pixels */
     int32_t scrheight;      /* 720: visible height in pixels */
     int32_t scrdepth;       /* 16: 0 (8 bits, exclusive-or colours), 8, 16, 24, 32 */
@@ -129,7 +135,7 @@ struct pirt_dseg {
     int32_t windy1;         /* 44 */
     int32_t windmode;       /* 0 */
 
-    /* the framebuffer */
+    /* the framebuffer (private, as is everything down to fontheight) */
     int32_t fbfd;           /* 0: descriptor for panning, vertical blank, blanking */
     int32_t palfbfd;        /* -1: descriptor for palette writes (set by a mode set) */
     uint32_t framelen;      /* 0: bytes mapped at framebuf; drawing stays inside them */
@@ -152,9 +158,9 @@ struct pirt_dseg {
 
     int32_t fontheight;     /* 16: pixel height of a text line */
 
-    /* time: the reading of intrinsic 95 (seconds, microseconds) and the
-     * date record it fills: year-1900, month, day, hour, minute, second,
-     * hundredths, weekday (Sunday 0) */
+    /* time (interface): the reading of intrinsic 95 (seconds, microseconds)
+     * and the date record it fills and returns: year-1900, month, day, hour,
+     * minute, second, hundredths, weekday (Sunday 0) */
     uint32_t time_t[2];     /* 0 */
     uint8_t dtime[8];       /* 0 */
 };
@@ -209,6 +215,8 @@ void intr9(int32_t dev);                          /* write CR LF */
 int32_t intr10(int32_t dev);                      /* read a decimal integer */
 void intr11(int32_t dev, int32_t v);              /* write a decimal integer */
 void intr12(int32_t dev, const uint8_t *s);       /* write a compiled string */
+void intr12a(int32_t dev, const uint8_t *s);      /* the same as intr255 (zero-terminated) */
+void intr12b(const uint8_t *s);                   /* zero-terminated, on the current device */
 void intr13(int32_t dev);                         /* open for input */
 void intr14(int32_t dev);                         /* open for output */
 void intr15(int32_t dev);                         /* close */
@@ -230,9 +238,12 @@ int32_t intr33(void);                             /* a key is waiting */
 void intr39(int32_t first, int32_t ticks, int32_t third); /* tone: waits ticks of 54925 us */
 void intr40(void);                                /* clear page 0; pen to (0, 0) */
 void intr41(int32_t x, int32_t y, int32_t colour); /* plot; the pen moves there */
+void intr41a(int32_t x, int32_t y, int32_t colour); /* the same plot, under the name the
+                                                     runtime's own drawing calls */
 void intr42(int32_t x, int32_t y, int32_t colour); /* line from the pen */
 void intr43(int32_t x, int32_t y);                /* move the pen */
 int32_t intr44(int32_t x, int32_t y);             /* read a pixel; 0 off the screen */
+int32_t intr44a(int32_t x, int32_t y);            /* the same read, likewise */
 void intr45(int32_t mode);                        /* set a video mode by number */
 double intr46(int32_t count);                     /* reserve reals: low word address (0 after
                                                      error 2), high word 0x3FF00000 */
@@ -262,12 +273,12 @@ uint8_t *intr73(int32_t bytes);                   /* malloc; 0 after error 2 */
 void intr74(uint8_t *block);                      /* free */
 void intr75(int32_t capture);                     /* Ctrl-C an ordinary key (true) or the end */
 int32_t intr76(void);                             /* a Ctrl-C was captured; clears it */
-int32_t intr82(void);                             /* microsecond clock */
-void intr83(void);                                /* next input repeats lastch */
+void intr79(int32_t seed);                        /* set the random seed; 0 becomes 0x40000000 */
 int32_t intr80(int32_t index);                    /* palette entry as 0x00RRGGBB */
 void intr81(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t *image);
                                                   /* copy an image, clipped to the screen */
-void intr79(int32_t seed);                        /* set the random seed; 0 becomes 0x40000000 */
+int32_t intr82(void);                             /* microsecond clock */
+void intr83(void);                                /* next input repeats lastch */
 void intr84(int32_t width, int32_t height, int32_t depth); /* geometry with two pages */
 void intr88(int32_t show);                        /* console cursor on or off */
 int32_t intr89(void);                             /* a key; extended keys as -scan code */
@@ -286,8 +297,6 @@ const uint8_t *intr103(const uint8_t *name);      /* play a sound file in the ba
 void intr104(int32_t digits);                     /* width of hexadecimal output */
 void xintr105(int32_t blank);                     /* blank (true) or unblank the display */
 void intr255(int32_t dev, const uint8_t *s);      /* write a zero-terminated string */
-void intr12a(int32_t dev, const uint8_t *s);      /* the same as intr255 */
-void intr12b(const uint8_t *s);                   /* the same on the current device */
 
 #ifdef __cplusplus
 }

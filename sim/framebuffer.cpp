@@ -15,11 +15,8 @@
 #define STBI_WRITE_NO_STDIO_UNUSED
 #include <stb_image_write.h>
 
+#include "graphics/modes.h"
 #include "simfb.h"
-
-namespace simfb {
-void reset();
-}
 
 namespace {
 
@@ -31,21 +28,22 @@ struct fbstate {
     sim::screen s;
     uint32_t startw, starth;
     bool zeroline, fixedrefused;
+    bool changed;     // the geometry changed since the screen was made
+    uint8_t *shown;   // screenmemory()'s mapping
+    size_t shownlen;
 };
 
-fbstate st = {false, false, -1, 0, {}, 0, 0, false, false};
+fbstate st = {false, false, -1, 0, {}, 0, 0, false, false, false, nullptr, 0};
 
 void init() {
     if (!st.initialised) simfb::reset();
 }
 
-// Geometries a mode set may ask for: those of the video modes, and the start-up one.
-constexpr uint32_t modes[][2] = {{320, 200},  {1280, 720}, {640, 200},  {640, 350},  {640, 480},
-                                 {800, 600},  {640, 400},  {1024, 768}, {1280, 1024}, {848, 480}};
-
+// Geometries the driver offers: those of the video modes, and the start-up one.
 bool accepted(const fb_var_screeninfo &v) {
     bool known = v.xres == st.startw && v.yres == st.starth;
-    for (auto &m : modes) known = known || (v.xres == m[0] && v.yres == m[1]);
+    for (const rt::videomode &m : rt::svtbl)
+        known = known || (v.xres == static_cast<uint32_t>(m.width) && v.yres == static_cast<uint32_t>(m.height));
     bool bits = v.bits_per_pixel == 8 || v.bits_per_pixel == 16 || v.bits_per_pixel == 32;
     bool virt = v.xres_virtual == v.xres && (v.yres_virtual == v.yres || v.yres_virtual == 2 * v.yres);
     return known && bits && virt;
@@ -110,7 +108,7 @@ void framebuffer(uint32_t width, uint32_t height, uint32_t bits, uint32_t linele
     st.starth = height;
     st.pad = linelength > width * (bits / 8) ? linelength - width * (bits / 8) : 0;
     st.s = screen{};
-    st.zeroline = st.fixedrefused = false;
+    st.zeroline = st.fixedrefused = st.changed = false;
     setgeometry(width, height, height, bits);
 }
 
@@ -142,6 +140,19 @@ bool visible(uint32_t *pixels, size_t max) {
     return true;
 }
 
+uint8_t *screenmemory(size_t bytes) {
+    init();
+    if (!st.present) return nullptr;
+    if (st.shown != nullptr) munmap(st.shown, st.shownlen);
+    resize(bytes);
+    struct stat sb;
+    if (fstat(st.fd, &sb) != 0) abort();
+    st.shownlen = static_cast<size_t>(sb.st_size);
+    void *m = mmap(nullptr, st.shownlen, PROT_READ | PROT_WRITE, MAP_SHARED, st.fd, 0);
+    st.shown = m == MAP_FAILED ? nullptr : static_cast<uint8_t *>(m);
+    return st.shown;
+}
+
 bool screenshot(const char *path) {
     size_t n = size_t{st.s.xres} * st.s.yres;
     uint32_t *pixels = static_cast<uint32_t *>(malloc(n * 4 + 1));
@@ -164,6 +175,8 @@ bool screenshot(const char *path) {
 namespace simfb {
 
 void reset() {
+    if (st.shown != nullptr) munmap(st.shown, st.shownlen);
+    st.shown = nullptr;
     sim::framebuffer(1280, 720, 16);
     const char *env = getenv("PIRT_SIM_FB");
     unsigned w, h, b;
@@ -198,7 +211,12 @@ int ioctl(unsigned long request, void *arg) {
             return -1;
         }
         bool change = v.xres != st.s.xres || v.yres != st.s.yres || v.bits_per_pixel != st.s.bits;
-        if (change && envshot() != nullptr) sim::screenshot(envshot());
+        // A change shows the picture that is about to go; the end of the
+        // process asks for a single page, and shows the last one if no
+        // change has shown it.
+        bool last = !change && v.yres_virtual == v.yres && !st.changed;
+        if ((change || last) && envshot() != nullptr) sim::screenshot(envshot());
+        st.changed = st.changed || change;
         uint32_t keep = st.s.yoffset;
         setgeometry(v.xres, v.yres, v.yres_virtual, v.bits_per_pixel);
         if (!change && keep + st.s.yres <= st.s.yvres) st.s.yoffset = keep;

@@ -10,12 +10,29 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
 #include "simfb.h"
 
 namespace {
+
+// The seam's calls, in the order of their names below.
+enum seamcall {
+    c_open, c_creat, c_close, c_read, c_write, c_lseek, c_ioctl, c_dup2, c_mmap, c_munmap,
+    c_fork, c_execvp, c_waitpid, c_exit, c_signal, c_gettimeofday, ncallnames
+};
+constexpr const char *callnames[ncallnames] = {
+    "open", "creat", "close", "read", "write", "lseek", "ioctl", "dup2", "mmap", "munmap",
+    "fork", "execvp", "waitpid", "_exit", "signal", "gettimeofday",
+};
+
+int callid(const char *name) {
+    for (int i = 0; i < ncallnames; ++i)
+        if (strcmp(callnames[i], name) == 0) return i;
+    abort();  // a test named a call the seam does not have
+}
 
 constexpr int maxredirects = 8;
 constexpr size_t maxcalls = 1 << 16;
@@ -43,6 +60,9 @@ struct state {
     bool simclock;
     int64_t clockus;  // the simulated time of day in microseconds
     int32_t clockstep;
+    size_t made[ncallnames];
+    int refusals[ncallnames];  // calls still to refuse
+    int refusalerr[ncallnames];
 };
 
 constexpr state startstate() {
@@ -52,6 +72,15 @@ constexpr state startstate() {
 }
 
 state st = startstate();
+
+// Counts a call; true when it is to be refused, with errno set.
+bool refused(seamcall c) {
+    ++st.made[c];
+    if (st.refusals[c] == 0) return false;
+    --st.refusals[c];
+    errno = st.refusalerr[c];
+    return true;
+}
 
 void record(int fd, char op, size_t size, ssize_t result) {
     if (st.nlog < maxcalls) st.log[st.nlog++] = {fd, op, size, result};
@@ -157,6 +186,14 @@ size_t count(int fd, char op) {
     return n;
 }
 
+size_t made(const char *call) { return st.made[callid(call)]; }
+
+void refuse(const char *call, int err, int times) {
+    int c = callid(call);
+    st.refusals[c] = times;
+    st.refusalerr[c] = err;
+}
+
 void printer(bool present, size_t capacity) {
     st.printerpresent = present;
     st.printercapacity = capacity;
@@ -191,24 +228,33 @@ void keydown(int code, bool down) {
 namespace pf {
 
 int open(const char *path, int flags) {
+    if (refused(c_open)) return -1;
     path = redirected(path);
     int fd = opendevice(path);
     return fd != -2 ? fd : ::open(path, flags);
 }
 
-int creat(const char *path, mode_t mode) { return ::creat(redirected(path), mode); }
+int creat(const char *path, mode_t mode) {
+    if (refused(c_creat)) return -1;
+    return ::creat(redirected(path), mode);
+}
 
-int close(int fd) { return ::close(fd); }
+int close(int fd) {
+    if (refused(c_close)) return -1;
+    return ::close(fd);
+}
 
 ssize_t read(int fd, void *buf, size_t n) {
-    ssize_t r = ::read(fd, buf, n);
+    ssize_t r = refused(c_read) ? -1 : ::read(fd, buf, n);
     record(fd, 'r', n, r);
     return r;
 }
 
 ssize_t write(int fd, const void *buf, size_t n) {
     ssize_t r;
-    if (sameas(fd, st.printerfd)) {
+    if (refused(c_write)) {
+        r = -1;
+    } else if (sameas(fd, st.printerfd)) {
         size_t room = st.printercapacity - st.printerused;
         r = n <= room ? ::write(fd, buf, n) : -1;
         if (r > 0) st.printerused += static_cast<size_t>(r);
@@ -219,9 +265,13 @@ ssize_t write(int fd, const void *buf, size_t n) {
     return r;
 }
 
-off_t lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+off_t lseek(int fd, off_t offset, int whence) {
+    if (refused(c_lseek)) return -1;
+    return ::lseek(fd, offset, whence);
+}
 
 int ioctl(int fd, unsigned long request, void *arg) {
+    if (refused(c_ioctl)) return -1;
     if (fd == 0 && request == KDGKBLED) {
         *static_cast<uint8_t *>(arg) = st.lockflags;
         return 0;
@@ -234,13 +284,50 @@ int ioctl(int fd, unsigned long request, void *arg) {
     return ::ioctl(fd, request, arg);
 }
 
+int dup2(int fd, int to) {
+    if (refused(c_dup2)) return -1;
+    return ::dup2(fd, to);
+}
+
 void *mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset) {
+    if (refused(c_mmap)) return MAP_FAILED;
     // The real driver refuses more than its memory; the simulated screen grows.
     if (sameas(fd, simfb::memfd())) simfb::ensure(uint64_t{len} + static_cast<uint64_t>(offset));
     return ::mmap(addr, len, prot, flags, fd, offset);
 }
 
+int munmap(void *addr, size_t len) {
+    if (refused(c_munmap)) return -1;
+    return ::munmap(addr, len);
+}
+
+pid_t fork() {
+    if (refused(c_fork)) return -1;
+    return ::fork();
+}
+
+int execvp(const char *file, char *const argv[]) {
+    if (refused(c_execvp)) return -1;
+    return ::execvp(file, argv);
+}
+
+pid_t waitpid(pid_t pid, int *status, int options) {
+    if (refused(c_waitpid)) return -1;
+    return ::waitpid(pid, status, options);
+}
+
+void _exit(int status) {
+    ++st.made[c_exit];
+    ::_exit(status);
+}
+
+sighandler_t signal(int sig, sighandler_t handler) {
+    if (refused(c_signal)) return SIG_ERR;
+    return ::signal(sig, handler);
+}
+
 int gettimeofday(struct timeval *tv) {
+    if (refused(c_gettimeofday)) return -1;
     if (!st.simclock) return ::gettimeofday(tv, nullptr);
     tv->tv_sec = static_cast<time_t>(st.clockus / 1000000);
     tv->tv_usec = static_cast<suseconds_t>(st.clockus % 1000000);

@@ -8,9 +8,11 @@
 //   PIRT_SIM_FB=WIDTHxHEIGHTxBITS      the screen at start (1280x720x16)
 //   PIRT_SIM_SCREENSHOT=file.png       the picture shown, written each time
 //                                      the screen geometry is about to change
-//                                      (so the last one is what the program
-//                                      left when the runtime gave the text
-//                                      screen back)
+//                                      and, if it never changed since, when
+//                                      the runtime makes the screen a single
+//                                      page again at the end of the process:
+//                                      so the file ends up holding what the
+//                                      program left on the screen
 #pragma once
 
 #include <stddef.h>
@@ -36,6 +38,14 @@ size_t ncalls();
 const call &calls(size_t i);
 // How many calls of op were made on fd, and with how many bytes asked in all.
 size_t count(int fd, char op);
+
+// Every call of the seam by name: "open", "creat", "close", "read", "write",
+// "lseek", "ioctl", "dup2", "mmap", "munmap", "fork", "execvp", "waitpid",
+// "_exit", "signal", "gettimeofday". made() counts the calls since reset;
+// refuse() makes the next `times` calls of one fail with errno err (open,
+// mmap and the rest return what the system call returns on failure).
+size_t made(const char *call);
+void refuse(const char *call, int err, int times = 1);
 
 // The printer /dev/usb/lp0: absent, or present and accepting at most
 // `capacity` bytes in all (a write beyond that fails).
@@ -77,5 +87,10 @@ void fbfixed(bool zeroline, bool refused);
 // bits per pixel); and the same written to a PNG file. False when no screen.
 bool visible(uint32_t *pixels, size_t max);
 bool screenshot(const char *path);
+
+// The screen's whole memory, grown to at least `bytes`, mapped for a test to
+// look at or to put guard bytes beyond what the runtime maps; null when no
+// screen. Valid until the next call or reset.
+uint8_t *screenmemory(size_t bytes);
 
 }  // namespace sim

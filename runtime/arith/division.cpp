@@ -42,7 +42,7 @@ udivres steps(uint32_t n, uint32_t d, int k) {
 
 udivres udiv(uint32_t n, uint32_t d) {
     if (d == 0) {
-        error(1);
+        error(errdivzero);
         return {0, n};
     }
     if (d == 1) return {n, 0};
@@ -52,6 +52,22 @@ udivres udiv(uint32_t n, uint32_t d) {
         return {n >> k, n & (d - 1)};
     }
     return steps(n, d, __builtin_clz(d) - __builtin_clz(n));
+}
+
+// The lowest digit first, one division a digit, then turned around.
+int decimal(uint32_t v, char (&digits)[10]) {
+    int n = 0;
+    do {
+        udivres d = udiv(v, 10);
+        digits[n++] = static_cast<char>('0' + d.rem);
+        v = d.quot;
+    } while (v != 0);
+    for (int i = 0, j = n - 1; i < j; ++i, --j) {
+        char t = digits[i];
+        digits[i] = digits[j];
+        digits[j] = t;
+    }
+    return n;
 }
 
 }  // namespace rt
@@ -81,15 +97,6 @@ pirt_divres sdiv(int32_t a, int32_t b) {
 
 pirt_divres sdivx(int32_t a, int32_t b) __attribute__((alias("sdiv")));
 
-int32_t intr0(int32_t v) { return static_cast<int32_t>(magnitude(v)); }
-
 int32_t intr2(void) { return dseg.remain; }
-
-int32_t intr4(int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    return static_cast<int32_t>(((u & 0x00FF00FFu) << 8) | ((u >> 8) & 0x00FF00FFu));
-}
-
-int32_t intr5(int32_t v) { return static_cast<int8_t>(v & 0xFF); }
 
 }  // extern "C"

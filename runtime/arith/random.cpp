@@ -4,8 +4,7 @@
 #include "arith.h"
 
 #include "core/core.h"
-
-extern "C" int32_t intr82(void);
+#include "system/system.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ void step() {
 namespace rt {
 
 // Bit 2 set keeps a seed from the clock from being 0.
-void ranint() { dseg.seed = (intr82() | 4) & 0x7FFFFFFF; }
+void ranint() { dseg.seed = static_cast<int32_t>((micros() | 4) & 0x7FFFFFFF); }
 
 }  // namespace rt
 

@@ -38,7 +38,7 @@ double intr49(int32_t n) { return n; }
 int32_t intr50(double x) {
     feclearexcept(watched);
     int32_t n = convert(x);
-    if (fetestexcept(watched) != 0) rt::error(9);
+    if (fetestexcept(watched) != 0) rt::error(rt::errfixoverflow);
     return n;
 }
 
@@ -46,7 +46,7 @@ double intr51(double x) { return fabs(x); }
 
 double intr53(double x) {
     double r = sqrt(x);
-    if (isnan(r)) rt::error(10);
+    if (isnan(r)) rt::error(rt::errsqrt);
     return r;
 }
 

@@ -1,21 +1,61 @@
-// Run control, errors and the runtime's own console messages.
+// The ground every subsystem stands on: errors, the end of a run, the frame
+// and heap area's reset, the codes every device shares, and 32-bit wrapping
+// arithmetic. It depends on the platform seam alone.
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include "pirt.h"
 
 namespace rt {
 
+// The character a read gives at the end of its input, on every device that
+// has an end.
+constexpr int32_t endofinput = 26;
+
+// Device numbers: the low byte of nowdev.
+enum device : int32_t {
+    devlines = 0,       // console, edited lines
+    devkeys = 1,        // console, raw keys
+    devprinter = 2,     // printer, each byte at once
+    devfile = 3,        // file
+    devprinterbuf = 5,  // printer, in blocks
+    devscreen = 6,      // graphics screen
+    devring = 8,        // string ring
+    lastdevice = 8,
+};
+
+// ---- errors ---------------------------------------------------------------
+
+// The error numbers; errortext has the report's text of each.
+enum errornumber : int32_t {
+    errdivzero = 1,
+    errmemory = 2,
+    errio = 3,
+    errbadopcode = 4,
+    errbadintrinsic = 5,
+    errrealdivzero = 6,
+    erroverflow = 7,
+    errunderflow = 8,
+    errfixoverflow = 9,
+    errsqrt = 10,
+    errlog = 11,
+    errexp = 12,
+    erroverflow2 = 13,
+    erratan2 = 14,
+    errvideomode = 15,
+};
+
+// Records error n; ends the run when its trap bit is set and a run is active.
+void error(int32_t n);
+
+// The report's text of error n (": DIV BY 0"), or null outside 1 to 15.
+const char *errortext(int32_t n);
+
+// ---- runs -----------------------------------------------------------------
+
 using entry_t = int32_t (*)(void);
-
-// The whole process: start-up, one or more runs of entry, the end sequence.
-// Returns the exit status.
-int32_t pirtmain(int argc, char **argv, entry_t entry);
-
-// Steps 11 to 14, repeated while intrinsic 6 asks for another run; returns the
-// end value of the last run. Tests use it to run a function as a program.
-int32_t runs(entry_t entry);
 
 // Records the stack mark and calls entry; returns the end value however the
 // run ends. Sets *again when the run ended through intrinsic 6.
@@ -27,17 +67,14 @@ int32_t startqox(entry_t entry, bool *again);
 // True between the stack mark of a run and its end: only then can a run end.
 bool inrun();
 
-void error(int32_t n);
-void report();       // the run-time error report for errnum
-void text(const char *s);
-void crlf();
-void setint();
-// The SIGCHLD handler: collects every finished child, never waiting.
-void reapzombies(int);
-void restart();      // step 11: the heap pointer and limit of a new run
+// The frame and heap area of a new run: the heap pointer at its start, the
+// limit 64 MiB above.
+void restart();
 
-// Puts the state record and every static buffer back to process start.
-void resetstate();
+// The state record and the frame and heap area back to process start.
+void resetcore();
+
+// ---- small helpers ----------------------------------------------------------
 
 // 32-bit arithmetic that wraps, as the machine's does.
 inline int32_t wrapadd(int32_t a, int32_t b) {
@@ -47,6 +84,19 @@ inline int32_t wrapmul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
+// A 32-bit word at any byte address.
+inline uint32_t loadword(const uint8_t *p) {
+    uint32_t w;
+    memcpy(&w, p, 4);
+    return w;
+}
+inline void storeword(uint8_t *p, uint32_t w) { memcpy(p, &w, 4); }
+
+// An address as the 32-bit word the runtime hands out, and back.
+inline uint32_t addr(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+inline uint8_t *ptr(uint32_t a) { return reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(a)); }
+
+// The first word of the level-0 frame: the program's result, the exit status.
 inline int32_t &resultcell() { return *reinterpret_cast<int32_t *>(heaplo); }
 
 }  // namespace rt

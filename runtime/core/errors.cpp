@@ -3,31 +3,39 @@
 // its fallback, and the number waits in errnum for intrinsic 22 or the report
 // at the end of the process.
 #include "core.h"
-#include "devices/devices.h"
-#include "numtext/numtext.h"
 
 namespace {
 
-constexpr const char *em0 = "\a\r\nRUN-TIME ERROR ";
-
-// Entry N-1 is the text of error N.
-constexpr const char *errmsg[15] = {
-    ": DIV BY 0",        // 1
-    ": OUT OF MEMORY",   // 2
-    ": I/O",             // 3
-    ": BAD OPCODE",      // 4
-    ": BAD INTRINSIC",   // 5
-    ": DIV BY 0.0",      // 6
-    ": OVERFLOW",        // 7
-    ": UNDERFLOW",       // 8
-    ": FIX OVERFLOW",    // 9
-    ": SQRT < 0.0",      // 10
-    ": LOG <= 0.0",      // 11
-    ": EXP OVERFLOW",    // 12
-    ": OVERFLOW",        // 13
-    ": ATAN2(0.0,0.0)",  // 14
-    ": VIDEO MODE",      // 15
+// number, the report's text (each begins with a colon and a space)
+struct errorrow {
+    int32_t number;
+    const char *text;
 };
+constexpr errorrow errmsg[] = {
+    {rt::errdivzero, ": DIV BY 0"},
+    {rt::errmemory, ": OUT OF MEMORY"},
+    {rt::errio, ": I/O"},
+    {rt::errbadopcode, ": BAD OPCODE"},
+    {rt::errbadintrinsic, ": BAD INTRINSIC"},
+    {rt::errrealdivzero, ": DIV BY 0.0"},
+    {rt::erroverflow, ": OVERFLOW"},
+    {rt::errunderflow, ": UNDERFLOW"},
+    {rt::errfixoverflow, ": FIX OVERFLOW"},
+    {rt::errsqrt, ": SQRT < 0.0"},
+    {rt::errlog, ": LOG <= 0.0"},
+    {rt::errexp, ": EXP OVERFLOW"},
+    {rt::erroverflow2, ": OVERFLOW"},
+    {rt::erratan2, ": ATAN2(0.0,0.0)"},
+    {rt::errvideomode, ": VIDEO MODE"},
+};
+
+constexpr bool numberedinorder() {
+    for (int i = 0; i < 15; ++i)
+        if (errmsg[i].number != i + 1) return false;
+    return true;
+}
+static_assert(sizeof errmsg / sizeof errmsg[0] == 15 && numberedinorder(),
+              "row N-1 is error N, and there are exactly fifteen");
 
 }  // namespace
 
@@ -45,14 +53,9 @@ void error(int32_t n) {
     if (trapped && inrun()) endrun(n);
 }
 
-// A number without a text (outside 1 to 15) is reported by number alone.
-void report() {
-    text(em0);
-    dseg.nowdev = 0;
-    intout(dseg.errnum);
-    uint32_t n = static_cast<uint32_t>(dseg.errnum);
-    if (n >= 1 && n <= 15) text(errmsg[n - 1]);
-    crlf();
+const char *errortext(int32_t n) {
+    uint32_t i = static_cast<uint32_t>(n) - 1;
+    return i < 15 ? errmsg[i].text : nullptr;
 }
 
 }  // namespace rt

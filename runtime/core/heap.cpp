@@ -19,15 +19,16 @@ void restart() {
 
 namespace {
 
-uint32_t addr(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-uint8_t *ptr(uint32_t a) { return reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(a)); }
+using rt::addr;
+using rt::ptr;
+using rt::storeword;
 
 // Claims bytes at the heap pointer; 0 (after error 2) when the heap pointer
 // would not stay strictly below heaphi or the sum leaves 32 bits.
 uint8_t *claim(uint64_t bytes) {
     uint64_t end = uint64_t{addr(dseg.heapptr)} + bytes;
     if (end >= addr(dseg.heaphi)) {
-        rt::error(2);
+        rt::error(rt::errmemory);
         return nullptr;
     }
     uint8_t *block = dseg.heapptr;
@@ -36,8 +37,6 @@ uint8_t *claim(uint64_t bytes) {
 }
 
 uint64_t roundup4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
-
-void storeword(uint8_t *at, uint32_t v) { __builtin_memcpy(at, &v, 4); }
 
 // mkarray's walk, depth first: a level's block, then the whole subtree of
 // each of its cells in turn. One recursion per level, so the levels are
@@ -88,7 +87,7 @@ uint8_t *mkarray(const int32_t *dimensions, int32_t n, int32_t size, int32_t off
     uint8_t *variable = ptr(addr(dseg.baseary) + static_cast<uint32_t>(offset));
     dseg.baseadr = dseg.heapptr;
     if (n < 1 || n > maxlevels) {
-        rt::error(2);
+        rt::error(rt::errmemory);
         return nullptr;
     }
     dims = dimensions;
@@ -106,9 +105,7 @@ uint8_t *mkarray(const int32_t *dimensions, int32_t n, int32_t size, int32_t off
 }
 
 int32_t intr18(void) { return static_cast<int32_t>(addr(dseg.heaphi) - addr(dseg.heapptr)); }
-int32_t intr19(void) { return dseg.rerunf; }
 uint8_t *intr20(void) { return dseg.heapptr; }
 void intr21(uint8_t *p) { dseg.heapptr = p; }
-void intr25(int32_t flag) { dseg.rerunf = flag; }
 
 }  // extern "C"

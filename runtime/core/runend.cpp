@@ -2,11 +2,12 @@
 // ending a run (the program's return, a trapped error, intrinsic 16, Ctrl-C,
 // intrinsic 6) comes back to it through one longjmp. Nothing on the way may
 // need a destructor, which is why the runtime is built without exceptions.
+// The rerun flag, which intrinsic 6 sets, lives here with it.
 #include <setjmp.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include "core.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ bool again;              // the jump came from intrinsic 6
 [[noreturn]] void unwind(int32_t value, bool rerun) {
     if (!active) {
         // Only a test can get here, by calling an intrinsic outside a run.
-        fputs("pirt: a run ended while no run was active\n", stderr);
+        static const char said[] = "pirt: a run ended while no run was active\n";
+        (void)pf::write(2, said, sizeof said - 1);
         abort();
     }
     endvalue = value;
@@ -56,5 +58,9 @@ void intr6(void) {
     dseg.rerunf = -1;
     unwind(0, true);
 }
+
+int32_t intr19(void) { return dseg.rerunf; }
+
+void intr25(int32_t flag) { dseg.rerunf = flag; }
 
 }  // extern "C"

@@ -4,7 +4,6 @@
 #include <type_traits>
 
 #include "core.h"
-#include "graphics/graphics.h"
 
 alignas(8) uint8_t heaplo[PIRT_HEAPSIZE];
 
@@ -75,10 +74,9 @@ static_assert(offsetof(pirt_dseg, grays) == offsetof(pirt_dseg, xres) + 28);
 
 namespace rt {
 
-void resetstate() {
+void resetcore() {
     dseg = initial;
     memset(heaplo, 0, sizeof heaplo);
-    resetpalette();
 }
 
 }  // namespace rt

@@ -1,6 +1,7 @@
 // The text console, devices 0 and 1: standard output for writing, the
 // keyboard on standard input (in raw mode) for reading. Every byte is one
-// system call, so output shows at once and echo follows each key.
+// system call, so output shows at once and echo follows each key. The
+// runtime's own messages (text, crlf) go the same way, past the devices.
 //
 // conout keeps the graphics pen in step with the text cursor, 8 pixels per
 // character and 16 per line, so console text and drawing can be placed
@@ -10,17 +11,29 @@
 
 #include <initializer_list>
 
-#include "keyboard.h"
-
+#include "arith/arith.h"
 #include "core/core.h"
-#include "numtext/numtext.h"
+#include "keyboard.h"
 #include "platform/platform.h"
-
-extern "C" void intr39(int32_t, int32_t, int32_t);
+#include "system/system.h"
 
 namespace rt {
 
 void putcharnow(uint8_t b) { (void)pf::write(1, &b, 1); }
+
+void text(const char *s) {
+    for (; *s != 0; ++s) putcharnow(static_cast<uint8_t>(*s));
+}
+
+void crlf() {
+    putcharnow(13);
+    putcharnow(10);
+}
+
+void cursor(bool show) {
+    text("\033[?25");
+    putcharnow(show ? 'h' : 'l');
+}
 
 uint8_t readstd() {
     uint8_t b = 0;
@@ -37,7 +50,7 @@ int32_t conout(int32_t c) {
         dseg.peny = 0;
         return 0;
     case 7:  // bell: a silent tone of two ticks
-        intr39(1, 2, 1024);
+        tone(2);
         return 0;
     case 10:
         putcharnow(b);
@@ -64,7 +77,7 @@ int32_t chin1(int32_t) {
         return code;
     }
     int32_t c = readstd();
-    if (c == 0) c = 26;
+    if (c == 0) c = endofinput;
     if (c == 127) c = 8;
     if (c == 27 && byteswaiting() > 0) {
         dseg.scancode = getscan();
@@ -91,7 +104,7 @@ int32_t chin1(int32_t) {
 
 int32_t openi1(int32_t) {
     dseg.scancode = 0;
-    while (intr33() != 0) readstd();
+    while (keyhit()) readstd();
     return 0;
 }
 
@@ -134,7 +147,7 @@ int32_t editline() {
             if (n > 0) erase(dseg.kbbuf[--n]);
             continue;
         }
-        if (c == 13 || c == 10 || c == 26) {
+        if (c == 13 || c == 10 || c == endofinput) {
             dseg.kbbuf[n++] = static_cast<uint8_t>(c);
             putcharnow(static_cast<uint8_t>(c));
             if (c != 10) putcharnow(10);
@@ -161,6 +174,23 @@ int32_t chin0(int32_t) {
     return c;
 }
 
+namespace {
+
+// A decimal number as the integer writer puts it on device 0: through conout,
+// "-" first for a negative one.
+void condecimal(int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    if (v < 0) {
+        conout('-');
+        u = 0u - u;
+    }
+    char digits[10];
+    int n = decimal(u, digits);
+    for (int i = 0; i < n; ++i) conout(digits[i]);
+}
+
+}  // namespace
+
 }  // namespace rt
 
 extern "C" {
@@ -168,18 +198,15 @@ extern "C" {
 void intr23(int32_t column, int32_t row) {
     rt::putcharnow(27);
     rt::putcharnow('[');
-    dseg.nowdev = 0;
-    rt::intout(rt::wrapadd(row, 1));
+    dseg.nowdev = rt::devlines;
+    rt::condecimal(rt::wrapadd(row, 1));
     rt::putcharnow(';');
-    rt::intout(rt::wrapadd(column, 1));
+    rt::condecimal(rt::wrapadd(column, 1));
     rt::putcharnow('H');
     dseg.penx = rt::wrapmul(column, 8);
     dseg.peny = rt::wrapmul(row, dseg.fontheight);
 }
 
-void intr88(int32_t show) {
-    rt::text("\033[?25");
-    rt::putcharnow(show != 0 ? 'h' : 'l');
-}
+void intr88(int32_t show) { rt::cursor(show != 0); }
 
 }  // extern "C"

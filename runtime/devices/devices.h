@@ -1,28 +1,15 @@
-// The character devices: five dispatchers over tables of nine routines, and
-// the routines of each device.
+// The character devices' own routines: the console (devices 0 and 1, with
+// the runtime's message writer and the cursor), the file (3), the printers
+// (2 and 5) and the string ring (8). The table that routes device numbers to
+// them is one layer up, in dispatch/.
+//
+// Each device routine takes the character for output routines and returns
+// the character read for input routines; the others return 0.
 #pragma once
 
 #include <stdint.h>
 
 namespace rt {
-
-// Dispatchers: they act on the device in dseg.nowdev.
-int32_t openi();
-int32_t openo();
-int32_t chin();
-int32_t chout(int32_t c);
-int32_t close();
-
-// True when the last chin read nothing from any device: the device has no
-// input side, or its number was refused with error 3 untrapped. Readers that
-// wait for a digit use it to stop instead of spinning for ever.
-bool chinidle();
-
-// Device routines. Each takes the character for output routines and returns
-// the character read for input routines; the others return 0.
-using devfn = int32_t (*)(int32_t c);
-
-int32_t dumio(int32_t);
 
 // console: devices 0 and 1
 int32_t conout(int32_t c);
@@ -30,24 +17,27 @@ int32_t openi0(int32_t);
 int32_t chin0(int32_t);
 int32_t openi1(int32_t);
 int32_t chin1(int32_t);
-void putcharnow(uint8_t b);
-uint8_t readstd();
+void putcharnow(uint8_t b);  // one byte to standard output, at once
+uint8_t readstd();           // one byte from standard input; 0 when none came
+void text(const char *s);    // a zero-terminated message, byte by byte, past the devices
+void crlf();                 // carriage return and line feed the same way
+void cursor(bool show);      // the console cursor on or off
+
+// A key is waiting: an extended key's scan code, or bytes on standard input.
+bool keyhit();
 
 // file: device 3
 int32_t openi3(int32_t);
 int32_t openo3(int32_t);
 int32_t chin3(int32_t);
 int32_t chout3(int32_t c);
-int32_t close3(int32_t);
+int32_t close3(int32_t);  // also the flush of its buffered output at the end of a run
 
 // printers: devices 2 and 5
 int32_t prout(int32_t c);
 int32_t openo5(int32_t);
 int32_t prout5(int32_t c);
 int32_t close5(int32_t);
-
-// graphics screen: device 6
-int32_t openo6(int32_t);
 
 // string ring: device 8
 int32_t psopni(int32_t);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "block.h"
 #include "core/core.h"
 #include "platform/platform.h"
 
@@ -20,6 +21,8 @@ static_assert(sizeof dseg.inbuf == bufsize && sizeof dseg.outbuf == bufsize);
 
 bool inbuffered() { return dseg.inbufflg == 'I'; }
 bool outbuffered() { return dseg.outbufflg == 'O'; }
+
+block outblock() { return {dseg.outbuf, bufsize, &dseg.outinx}; }
 
 // The next byte of the input side, or -1 at end of file or on failure.
 int32_t nextbyte() {
@@ -54,18 +57,18 @@ int32_t openo3(int32_t) {
     return 0;
 }
 
-// End of file is reported once as 26; every further read without data is
-// error 3 and 26 again.
+// End of file is reported once as the end-of-input code; every further read
+// without data is error 3 and the same code again.
 int32_t chin3(int32_t) {
     int32_t c = nextbyte();
     bool reported = false;
     if (c < 0) {
-        c = 26;
+        c = endofinput;
         reported = dseg.eofflag != 0;
-        dseg.eofflag = 26;
+        dseg.eofflag = endofinput;
     }
     dseg.lastch = c;
-    if (reported) error(3);
+    if (reported) error(errio);
     return c;
 }
 
@@ -75,23 +78,15 @@ int32_t chin3(int32_t) {
 int32_t chout3(int32_t c) {
     uint8_t b = static_cast<uint8_t>(c);
     if (!outbuffered() || dseg.outbufsiz != bufsize) {
-        if (pf::write(dseg.outfd, &b, 1) != 1) error(3);
+        if (pf::write(dseg.outfd, &b, 1) != 1) error(errio);
         return 0;
     }
-    dseg.outbuf[dseg.outinx++] = b;
-    if (dseg.outinx >= bufsize) {
-        dseg.outinx = 0;
-        if (pf::write(dseg.outfd, dseg.outbuf, bufsize) != bufsize) error(3);
-    }
+    blockput(outblock(), dseg.outfd, b);
     return 0;
 }
 
 int32_t close3(int32_t) {
-    if (!outbuffered() || dseg.outinx <= 0) return 0;
-    if (pf::write(dseg.outfd, dseg.outbuf, dseg.outinx) == dseg.outinx)
-        dseg.outinx = 0;
-    else
-        error(3);
+    if (outbuffered()) blockflush(outblock(), dseg.outfd);
     return 0;
 }
 
@@ -124,11 +119,11 @@ extern "C" {
 int32_t intr29(const uint8_t *name, int32_t mode) {
     char area[namemax + 1];
     if (!takename(name, area) || (mode != 0 && mode != 1)) {
-        rt::error(3);
+        rt::error(rt::errio);
         return -1;
     }
     int fd = mode == 0 ? pf::open(area, O_RDONLY) : pf::creat(area, 0666);
-    if (fd == -1) rt::error(3);
+    if (fd == -1) rt::error(rt::errio);
     return fd;
 }
 
@@ -144,12 +139,12 @@ void intr24(int32_t handle, int32_t letter) {
         dseg.outbufflg = letter;
         break;
     default:
-        rt::error(3);
+        rt::error(rt::errio);
     }
 }
 
 void intr32(int32_t handle) {
-    if (pf::close(handle) == -1) rt::error(3);
+    if (pf::close(handle) == -1) rt::error(rt::errio);
 }
 
 }  // extern "C"

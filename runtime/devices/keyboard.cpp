@@ -54,6 +54,8 @@ int32_t byteswaiting() {
     return n;
 }
 
+bool keyhit() { return dseg.scancode != 0 || byteswaiting() > 0; }
+
 int32_t getscan() {
     uint32_t v = 0;
     while (byteswaiting() > 0) v = (v << 8) | readstd();
@@ -88,9 +90,7 @@ static_assert(EVIOCGKEY(sizeof dseg.keys) == 0x80104518);
 
 extern "C" {
 
-int32_t intr33(void) {
-    return (dseg.scancode != 0 || rt::byteswaiting() > 0) ? -1 : 0;
-}
+int32_t intr33(void) { return rt::keyhit() ? -1 : 0; }
 
 int32_t intr89(void) {
     int32_t c = rt::readstd();

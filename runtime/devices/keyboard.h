@@ -1,10 +1,8 @@
 // Keys waiting on standard input and the decoder of the console's escape
-// sequences into PC scan codes.
+// sequences into PC scan codes; used by the console's raw keys.
 #pragma once
 
 #include <stdint.h>
-
-extern "C" int32_t intr33(void);
 
 namespace rt {
 

@@ -24,7 +24,7 @@ int32_t psopni(int32_t) {
 }
 
 int32_t psin(int32_t) {
-    int32_t c = 26;
+    int32_t c = endofinput;
     if (dseg.psread != dseg.pswrite) {
         c = dseg.pbuf[dseg.psread];
         dseg.psread = next(dseg.psread);

@@ -1,29 +1,24 @@
-// The graphics screen: the framebuffer and its modes, drawing, and the
-// start of graphics text (its window and attribute).
+// The graphics screen as the rest of the runtime sees it: start-up, the
+// mode set by number, whether the geometry changed, device 6's output side,
+// the text window, and the reset of the screen's static state.
 #pragma once
 
 #include <stdint.h>
 
-#include "system/memory.h"
-
 namespace rt {
 
-void setfbp();       // start-up: open, read and map the framebuffer
-int32_t openo6(int32_t);  // text output reset (device 6 open for output)
-void fullwind();     // the text window := the whole screen
-bool geometrychanged();
+void setfbp();            // start-up: open, read and map the framebuffer
+void setmode(int32_t n);  // a video mode by number (intrinsic 45)
+bool geometrychanged();   // the geometry differs from the start-up one
 
-}  // namespace rt
+int32_t openo6(int32_t);  // device 6 open for output: the text output reset
+void fullwind();          // the text window := the whole screen
 
-extern "C" {
-void intr40(void);
-void intr45(int32_t mode);
-void intr84(int32_t width, int32_t height, int32_t depth);
-void intr41a(int32_t x, int32_t y, int32_t colour);
-int32_t intr44a(int32_t x, int32_t y);
-}
+// The palette copy, the screen's records and its descriptor and mapping back
+// to process start; then the drawing rules follow dseg.scrdepth again.
+void resetgraphics();
 
-namespace rt {
-void loadpalette(int fd);  // the default palette into the registers and the copy
-void resetpalette();       // the copy back to all zero, as at process start
+// The default palette into the registers on fd and into the copy.
+void loadpalette(int fd);
+
 }  // namespace rt

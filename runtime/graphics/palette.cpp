@@ -7,6 +7,7 @@
 
 #include "core/core.h"
 #include "graphics.h"
+#include "screen.h"
 #include "platform/platform.h"
 
 namespace {
@@ -88,6 +89,11 @@ void loadpalette(int fd) {
 
 void resetpalette() {
     for (uint8_t &b : palette) b = 0;
+}
+
+void resetgraphics() {
+    resetpalette();
+    resetscreen();
 }
 
 }  // namespace rt

@@ -3,7 +3,7 @@
 #include "numtext.h"
 
 #include "core/core.h"
-#include "devices/devices.h"
+#include "dispatch/dispatch.h"
 
 namespace {
 
@@ -23,9 +23,8 @@ int32_t intr26(int32_t dev) {
     uint32_t value = 0;
     int digits = 0;
     for (;;) {
-        int32_t c = rt::numch();
-        if (c == '_') continue;
-        if (c == 26) return static_cast<int32_t>(value);
+        int32_t c = rt::numskip();
+        if (c == rt::endofinput) return static_cast<int32_t>(value);
         int32_t h = hexvalue(c);
         if (h < 0) {
             if (digits == 0) continue;

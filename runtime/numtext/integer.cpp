@@ -4,32 +4,32 @@
 
 #include "arith/arith.h"
 #include "core/core.h"
-#include "devices/devices.h"
+#include "dispatch/dispatch.h"
 
 namespace rt {
 
 int32_t numch() {
     int32_t c = chin();
-    return chinidle() ? 26 : c;
+    return chinidle() ? endofinput : c;
 }
 
-namespace {
-
-int32_t nextskip() {
+int32_t numskip() {
     int32_t c;
     do c = numch();
     while (c == '_');
     return c;
 }
 
+namespace {
+
 bool isdigit(int32_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 void numout(uint32_t v) {
-    udivres d = udiv(v, 10);
-    if (d.quot != 0) numout(d.quot);
-    chout('0' + static_cast<int32_t>(d.rem));
+    char digits[10];
+    int n = decimal(v, digits);
+    for (int i = 0; i < n; ++i) chout(digits[i]);
 }
 
 void intout(int32_t v) {
@@ -49,19 +49,19 @@ int32_t intr10(int32_t dev) {
     dseg.nowdev = dev;
     for (;;) {  // each pass starts afresh: a sign not followed by a digit is forgotten
         bool negative = false;
-        int32_t c = rt::numch();
+        int32_t c = rt::numskip();
         if (c == '-') {
             negative = true;
-            c = rt::nextskip();
+            c = rt::numskip();
         }
         uint32_t value = 0;
         bool digits = false;
         while (rt::isdigit(c)) {
             digits = true;
             value = value * 10 + static_cast<uint32_t>(c - '0');
-            c = rt::nextskip();
+            c = rt::numskip();
         }
-        if (digits || c == 26) return static_cast<int32_t>(negative ? 0u - value : value);
+        if (digits || c == rt::endofinput) return static_cast<int32_t>(negative ? 0u - value : value);
     }
 }
 

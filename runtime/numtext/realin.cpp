@@ -15,9 +15,7 @@ struct reading {
 
 // The next character with every underscore skipped.
 reading getdig() {
-    int32_t c;
-    do c = rt::numch();
-    while (c == '_');
+    int32_t c = rt::numskip();
     if (c >= '0' && c <= '9') return {true, c - '0'};
     return {false, c};
 }
@@ -29,7 +27,7 @@ int32_t exponent() {
     bool negative = false;
     reading r = getdig();
     for (; !r.digit; r = getdig()) {
-        if (r.c == 26) return 0;
+        if (r.c == rt::endofinput) return 0;
         if (r.c == '-') negative = !negative;
     }
     int32_t e = 0;
@@ -55,7 +53,7 @@ double flin() {
     bool negative = false;
     reading r = getdig();
     for (; !r.digit && r.c != '.'; r = getdig()) {  // before the number
-        if (r.c == 26) return 0.0;
+        if (r.c == rt::endofinput) return 0.0;
         if (r.c == '-') negative = !negative;
     }
     for (; r.digit; r = getdig()) addin(value, r.c);

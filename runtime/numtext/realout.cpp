@@ -7,9 +7,8 @@
 #include <math.h>
 
 #include "core/core.h"
-#include "devices/devices.h"
+#include "dispatch/dispatch.h"
 #include "numtext.h"
-#include "pirt.h"
 
 namespace {
 
@@ -119,12 +118,12 @@ namespace rt {
 
 void flout(double value) {
     if (isnan(value)) {
-        intr12b(reinterpret_cast<const uint8_t *>("NAN"));
+        rt::chouts(reinterpret_cast<const uint8_t *>("NAN"));
         return;
     }
     if (isinf(value)) {
         if (signbit(value)) fchout('-');
-        intr12b(reinterpret_cast<const uint8_t *>("INF"));
+        rt::chouts(reinterpret_cast<const uint8_t *>("INF"));
         return;
     }
     bool negative = value < 0.0;

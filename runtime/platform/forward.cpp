@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pf {
@@ -15,9 +16,18 @@ ssize_t read(int fd, void *buf, size_t n) { return ::read(fd, buf, n); }
 ssize_t write(int fd, const void *buf, size_t n) { return ::write(fd, buf, n); }
 off_t lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int ioctl(int fd, unsigned long request, void *arg) { return ::ioctl(fd, request, arg); }
+int dup2(int fd, int to) { return ::dup2(fd, to); }
+
 void *mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset) {
     return ::mmap(addr, len, prot, flags, fd, offset);
 }
+int munmap(void *addr, size_t len) { return ::munmap(addr, len); }
+
+pid_t fork() { return ::fork(); }
+int execvp(const char *file, char *const argv[]) { return ::execvp(file, argv); }
+pid_t waitpid(pid_t pid, int *status, int options) { return ::waitpid(pid, status, options); }
+void _exit(int status) { ::_exit(status); }
+sighandler_t signal(int sig, sighandler_t handler) { return ::signal(sig, handler); }
 
 int gettimeofday(struct timeval *tv) { return ::gettimeofday(tv, nullptr); }
 

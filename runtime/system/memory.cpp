@@ -3,9 +3,8 @@
 // blocks from the system allocator with its failures as error 2.
 #include <stdlib.h>
 
-#include "memory.h"
-
 #include "core/core.h"
+#include "system.h"
 
 namespace {
 
@@ -88,6 +87,10 @@ void fill(uint8_t *a, element value, uint32_t count, group g) {
 
 namespace rt {
 
+void fillbytes(uint8_t *a, uint8_t value, uint32_t count) {
+    fill<uint8_t>(a, value, count, group{} + value * 0x01010101u);
+}
+
 void fillwords(uint8_t *a, uint32_t value, uint32_t count) {
     fill<uint32_t>(a, value, count, group{} + value);
 }
@@ -111,13 +114,12 @@ void intr100(uint8_t *d, const uint8_t *s, int32_t count) {
 }
 
 void intr101(uint8_t *a, int32_t value, int32_t count) {
-    uint8_t b = static_cast<uint8_t>(value);
-    fill<uint8_t>(a, b, static_cast<uint32_t>(count), group{} + b * 0x01010101u);
+    rt::fillbytes(a, static_cast<uint8_t>(value), static_cast<uint32_t>(count));
 }
 
 uint8_t *intr73(int32_t count) {
     void *p = malloc(static_cast<uint32_t>(count));
-    if (p == nullptr) rt::error(2);
+    if (p == nullptr) rt::error(rt::errmemory);
     return static_cast<uint8_t *>(p);
 }
 
@@ -130,7 +132,7 @@ uint8_t *intr102(uint8_t *p, int32_t count) {
     uint32_t n = static_cast<uint32_t>(count);
     void *q = realloc(p, n == 0 ? 1 : n);
     if (q == nullptr) {
-        rt::error(2);
+        rt::error(rt::errmemory);
         return p;
     }
     return static_cast<uint8_t *>(q);

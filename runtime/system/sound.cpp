@@ -1,7 +1,7 @@
 // Sound files played in the background by an external player: aplay for
 // names containing ".wav" (any case), omxplayer for the rest. The caller goes
 // on at once; a child process runs the player, waits for it and ends, and the
-// SIGCHLD handler collects the child.
+// SIGCHLD handler (reapzombies, below) collects the child.
 //
 // The player is started by name through the search path, without a shell,
 // with the name as its one argument. A name beginning with "-" is passed as
@@ -12,9 +12,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "core/core.h"
+#include "platform/platform.h"
+#include "system.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ bool haswav(const char *name) {
 }
 
 [[noreturn]] void play(const char *player, const char *name) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
+    int null = pf::open("/dev/null", O_WRONLY);
+    pf::dup2(null, 1);
+    pf::dup2(null, 2);
     char *argv[3] = {const_cast<char *>(player), nullptr, nullptr};
     char safe[aplaymax + 3];
     if (*name == '-') {
@@ -64,11 +65,20 @@ bool haswav(const char *name) {
         name = safe;
     }
     if (*name != 0) argv[1] = const_cast<char *>(name);
-    execvp(player, argv);
-    _exit(127);
+    pf::execvp(player, argv);
+    pf::_exit(127);
 }
 
 }  // namespace
+
+namespace rt {
+
+void reapzombies(int) {
+    while (pf::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+}  // namespace rt
 
 extern "C" {
 
@@ -78,17 +88,17 @@ const uint8_t *intr103(const uint8_t *s) {
     if (n < 0) return s;
     const char *player = haswav(name) ? "aplay" : "omxplayer";
     if (player[0] == 'o' && n > omxmax) return s;
-    if (fork() != 0) return s;  // the caller, also when there is no child
+    if (pf::fork() != 0) return s;  // the caller, also when there is no child
 
     // The child: its own handler must not collect the player before the
     // wait below does.
-    signal(SIGCHLD, SIG_DFL);
-    pid_t pid = fork();
+    pf::signal(SIGCHLD, SIG_DFL);
+    pid_t pid = pf::fork();
     if (pid == 0) play(player, name);
     if (pid > 0)
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        while (pf::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-    _exit(0);
+    pf::_exit(0);
 }
 
 }  // extern "C"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/core.h"
+#include "process/process.h"
 #include "pirt.h"
 #include "sim.h"
 

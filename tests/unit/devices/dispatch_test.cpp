@@ -4,7 +4,7 @@
 // readable; standard output is captured for the console.
 #include <gtest/gtest.h>
 
-#include "devices/devices.h"
+#include "dispatch/dispatch.h"
 #include "rig.h"
 
 namespace {

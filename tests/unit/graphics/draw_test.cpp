@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "system/system.h"
 #include "rig.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "rig.h"
+#include "system/system.h"
 
 namespace {
 

@@ -5,14 +5,15 @@
 #include <linux/fb.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 
-#include "core.h"
 #include "arith/arith.h"
 #include "devices/devices.h"
+#include "graphics/depth.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
+#include "process.h"
+#include "system/system.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void nopage2() {
     pf::ioctl(fd, FBIOGET_VSCREENINFO, &vinfo2);
     vinfo2.yres_virtual = vinfo2.yres;
     pf::ioctl(fd, FBIOPUT_VSCREENINFO, &vinfo2);
+    if (fd >= 0) pf::close(fd);
 }
 
 // Each word after the program name and a space, then a carriage return,
@@ -60,7 +62,7 @@ void startup(int argc, char **argv) {
     // The mouse is opened here once it joins.
     dseg.argc = argc;
     dseg.argv = argv;
-    signal(SIGCHLD, rt::reapzombies);
+    pf::signal(SIGCHLD, rt::reapzombies);
     dseg.kdfd = pf::open("/dev/input/event0", O_RDONLY);
     dseg.printfd = pf::open("/dev/usb/lp0", O_WRONLY);
     rt::openo5(0);
@@ -74,7 +76,7 @@ int32_t endsequence(int32_t endvalue) {
     // unless the program has a Ctrl-C waiting to be noticed.
     if (rt::geometrychanged()) {
         if (dseg.ctcflag == 0) rt::chin1(0);
-        intr45(3);
+        rt::setmode(3);
     }
     if (dseg.errnum != 0) rt::report();
     nopage2();
@@ -87,20 +89,6 @@ int32_t endsequence(int32_t endvalue) {
 
 namespace rt {
 
-void reapzombies(int) {
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
-}
-
-void text(const char *s) {
-    for (; *s != 0; ++s) putcharnow(static_cast<uint8_t>(*s));
-}
-
-void crlf() {
-    putcharnow(13);
-    putcharnow(10);
-}
-
 void setint() {
     dseg.hexdigits = 8;
     ranint();
@@ -109,6 +97,9 @@ void setint() {
     openo3(0);
 }
 
+// File output still waiting in device 3's buffer is written when its run
+// ends, however it ends, so that neither the end of the process nor the
+// next run (whose set-up empties the buffer) loses it.
 int32_t runs(entry_t entry) {
     for (;;) {
         restart();
@@ -116,6 +107,7 @@ int32_t runs(entry_t entry) {
         feedargs();
         bool again;
         int32_t endvalue = startqox(entry, &again);
+        close3(0);
         if (!again) return endvalue;
     }
 }
@@ -123,6 +115,12 @@ int32_t runs(entry_t entry) {
 int32_t pirtmain(int argc, char **argv, entry_t entry) {
     startup(argc, argv);
     return endsequence(runs(entry));
+}
+
+void resetstate() {
+    resetgraphics();
+    resetcore();
+    choosedepth();
 }
 
 }  // namespace rt

@@ -1,9 +1,0 @@
-// Echoes the command line, which every run finds in device 8, to the console.
-// The smallest whole program: link it with libpirt.a and it has a main.
-#include <pirt.h>
-
-extern "C" int32_t progrm(void) {
-    for (int32_t c = intr7(8); c != 26; c = intr7(8)) intr8(0, c == 13 ? 10 : c);
-    *(int32_t *)heaplo = 0;
-    return 0;
-}

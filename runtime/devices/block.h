@@ -1,0 +1,25 @@
+// A block buffer: output bytes collect in a fixed block and go out in one
+// write when it is full; a flush writes what is waiting. Device 3's buffered
+// output (1024 bytes) and device 5 (256) are block buffers over fields of the
+// state record.
+#pragma once
+
+#include <stdint.h>
+
+namespace rt {
+
+struct block {
+    uint8_t *data;
+    int32_t size;
+    int32_t *fill;  // bytes waiting
+};
+
+// Adds b; a full block is written at once. A short write loses the block and
+// raises error 3.
+void blockput(const block &b, int fd, uint8_t byte);
+
+// Writes the bytes waiting. A short write keeps them for the next flush and
+// raises error 3.
+void blockflush(const block &b, int fd);
+
+}  // namespace rt

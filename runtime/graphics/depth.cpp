@@ -1,0 +1,129 @@
+// The pixel depths. A mode set gives only 0, 8, 16, 24 and 32, but start-up
+// takes whatever bits per pixel the driver reports, so every depth has a
+// record: the odd ones draw by the rule of the nearest depth below them in
+// the plot's own tests (halfwords from 9 to 23, the blend above 24) and never
+// take the fast horizontal fill.
+#include "depth.h"
+
+#include <limits.h>
+#include <stddef.h>
+
+#include "core/core.h"
+#include "system/system.h"
+
+namespace {
+
+using rt::combine;
+
+void storebyte(uint8_t *p, uint32_t c) { *p = static_cast<uint8_t>(c); }
+
+// Bit 7 set: the low seven bits go in by exclusive or and bit 7 is cleared;
+// otherwise the byte is stored.
+void storexor(uint8_t *p, uint32_t c) {
+    *p = (c & 0x80) ? static_cast<uint8_t>((c ^ *p) & 0x7F) : static_cast<uint8_t>(c);
+}
+
+void storehalf(uint8_t *p, uint32_t c) {
+    uint16_t h = static_cast<uint16_t>(c);
+    __builtin_memcpy(p, &h, 2);
+}
+
+void storeopaque(uint8_t *p, uint32_t c) { rt::storeword(p, c | 0xFF000000); }
+
+// The colour onto the old pixel by the colour's alpha: per byte lane, for
+// each alpha bit from the lowest up, the colour's share and the old pixel's
+// share are halved and the bit's owner adds its byte. Two lanes at a time
+// sit in the halves of a word, with room for the carry.
+uint32_t blend(uint32_t colour, uint32_t old) {
+    uint32_t alpha = colour >> 24, result = 0;
+    constexpr uint32_t lanes = 0x00FF00FF;
+    for (int shift = 0; shift <= 8; shift += 8) {
+        uint32_t s = (colour >> shift) & lanes, d = (old >> shift) & lanes;
+        uint32_t as = 0, ad = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            if ((alpha >> bit) & 1) {
+                as = ((as + s) >> 1) & lanes;
+                ad = (ad >> 1) & lanes;
+            } else {
+                as = (as >> 1) & lanes;
+                ad = ((ad + d) >> 1) & lanes;
+            }
+        }
+        result |= (as + ad) << shift;  // a lane's sum is at most 254
+    }
+    return result | 0xFF000000;
+}
+
+void storeblend(uint8_t *p, uint32_t c) { rt::storeword(p, blend(c, rt::loadword(p))); }
+
+uint32_t loadbyte(const uint8_t *p) { return *p; }
+
+uint32_t loadhalf(const uint8_t *p) {
+    uint16_t h;
+    __builtin_memcpy(&h, p, 2);
+    return h;
+}
+
+uint32_t loadrgb(const uint8_t *p) { return rt::loadword(p) & 0x00FFFFFF; }  // the forced alpha is not read
+
+uint32_t loadword(const uint8_t *p) { return rt::loadword(p); }
+
+void spanbytes(uint8_t *p, uint32_t c, uint32_t n) { rt::fillbytes(p, static_cast<uint8_t>(c), n); }
+void spanhalves(uint8_t *p, uint32_t c, uint32_t n) { rt::fillhalfwords(p, c, n); }
+void spanopaque(uint8_t *p, uint32_t c, uint32_t n) { rt::fillwords(p, c | 0xFF000000, n); }
+
+// A fill mask that no colour meets.
+constexpr uint32_t nofill = 0, never = 1;
+
+constexpr rt::depthrule rules[] = {
+    // depths        plot  driver  how            fill: mask   want        pattern  store        load      span
+    {INT_MIN, -1,    1,    8,      combine::xor7,   nofill,      never,      8,       storexor,    loadbyte, nullptr},
+    {0, 7,           1,    8,      combine::xor7,   0xFF80,      0,          8,       storexor,    loadbyte, spanbytes},
+    {8, 8,           1,    8,      combine::store,  0xFF00,      0,          8,       storebyte,   loadbyte, spanbytes},
+    {9, 15,          2,    8,      combine::store,  nofill,      never,      8,       storehalf,   loadhalf, nullptr},
+    {16, 16,         2,    16,     combine::store,  0xFF000000,  0,          24,      storehalf,   loadhalf, spanhalves},
+    {17, 23,         2,    32,     combine::store,  nofill,      never,      32,      storehalf,   loadhalf, nullptr},
+    {24, 24,         4,    32,     combine::opaque, 0xFF000000,  0,          24,      storeopaque, loadrgb,  spanopaque},
+    {25, 31,         4,    32,     combine::blend,  nofill,      never,      32,      storeblend,  loadword, nullptr},
+    {32, 32,         4,    32,     combine::blend,  0xFF000000,  0xFF000000, 32,      storeblend,  loadword, spanopaque},
+    {33, INT_MAX,    4,    32,     combine::blend,  nofill,      never,      32,      storeblend,  loadword, nullptr},
+};
+// Why each column is what it is:
+//   plot    1 byte up to depth 8, a halfword up to 23, a word from 24 on.
+//   driver  what a mode set asks: 32 bits above 16, 16 at 16, 8 below.
+//   fill    depths 0 to 8 take a plain palette index (no pattern bits, and at
+//           depth 0 no exclusive-or bit); 16 and 24 a colour without pattern
+//           bits; 32 only an opaque colour, which a fill stores as it is.
+//   pattern bits 8 to 15 where the colour is an index, 24 to 31 at 16 and 24,
+//           none where the top byte is alpha.
+
+constexpr bool covers() {
+    for (size_t i = 1; i < sizeof rules / sizeof rules[0]; ++i)
+        if (rules[i].lo != rules[i - 1].hi + 1) return false;
+    return rules[0].lo == INT_MIN && rules[sizeof rules / sizeof rules[0] - 1].hi == INT_MAX;
+}
+static_assert(covers(), "every depth has exactly one record");
+
+constexpr bool spansonlywherefills() {
+    for (const rt::depthrule &r : rules)
+        if ((r.span != nullptr) != (r.fillwant != never)) return false;
+    return true;
+}
+static_assert(spansonlywherefills(), "a record fills exactly when it has a span routine");
+
+}  // namespace
+
+namespace rt {
+
+static_assert(rules[4].lo == 16 && rules[4].hi == 16);
+const depthrule *depthnow = &rules[4];  // the depth of the state record at process start
+
+const depthrule &depthof(int32_t depth) {
+    const depthrule *r = rules;
+    while (depth > r->hi) ++r;
+    return *r;
+}
+
+void choosedepth() { depthnow = &depthof(dseg.scrdepth); }
+
+}  // namespace rt

@@ -1,0 +1,9 @@
+// Between the files of the graphics screen.
+#pragma once
+
+namespace rt {
+
+void resetpalette();  // the palette copy back to all zero
+void resetscreen();   // the mapping and descriptor given back, the records zero
+
+}  // namespace rt
