@@ -20,7 +20,7 @@ print("running", BIN, "programs", "under " + " ".join(EMU) if EMU else "natively
 
 def exe(name):
     """Path of a built program: test programs, the report, the examples."""
-    for sub in ("tests/process", "program", "examples"):
+    for sub in ("tests/process", "program", "examples", "tests"):
         p = os.path.join(BIN, sub, name)
         if os.path.exists(p):
             return p

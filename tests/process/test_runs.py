@@ -41,6 +41,15 @@ class Runs(unittest.TestCase):
             with self.subTest(args=args):
                 self.check(run("ending", args), status, output)
 
+    def test_unit_tests_leave_the_terminal_they_run_on_alone(self):
+        # Mode sets write console escapes (clear, cursor off); a test binary
+        # run by hand on a terminal keeps them from it.
+        r = run("graphics_test", ["--gtest_filter=Picture.*:Modes.*"])
+        self.assertEqual(r.status, 0, r.output[-2000:])
+        for escape in (b"\x1b[?25l", b"\x1b[2J"):
+            self.assertNotIn(escape, r.output)
+        self.assertEqual(r.after, r.before)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -134,6 +134,12 @@ int main(int argc, char **argv) {
     if (report == nullptr) abort();
     setvbuf(report, nullptr, _IOLBF, 0);
     stdout = report;
+    // What the runtime writes to its console goes nowhere unless a test
+    // captures it: a real terminal running the tests keeps its cursor and
+    // its screen.
+    int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, 1) != 1) abort();
+    close(null);
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new rig::Fresh);
     return RUN_ALL_TESTS();

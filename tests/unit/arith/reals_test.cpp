@@ -34,9 +34,15 @@ TEST(Reals, ToIntegerRoundsToEvenAndSaturates) {
 }
 
 TEST(Reals, ConversionLeavesTheInexactFlagAndTheRoundingMode) {
-    feclearexcept(FE_ALL_EXCEPT);
-    intr50(2.5);
-    EXPECT_EQ(fegetround(), FE_TONEAREST);
+    // Rounding 2.5 is inexact, but the conversion raises no flag of its own
+    // for it and clears none it does not watch: the flag stays as it was.
+    for (bool before : {false, true}) {
+        feclearexcept(FE_ALL_EXCEPT);
+        if (before) feraiseexcept(FE_INEXACT);
+        EXPECT_EQ(intr50(2.5), 2);
+        EXPECT_EQ(fetestexcept(FE_INEXACT) != 0, before);
+        EXPECT_EQ(fegetround(), FE_TONEAREST);
+    }
     EXPECT_EQ(dseg.errnum, 0);
 }
 

@@ -226,6 +226,37 @@ TEST(FileWrite, BufferedBeforeAnyOpenGoesThroughByteByByte) {
     EXPECT_EQ(dseg.outinx, 0);
 }
 
+// Bytes waiting in the buffer when a run ends reach the file however the run
+// ends, also when the next run begins (its set-up empties the buffer).
+int endway;
+std::string target;
+int32_t writesandends() {
+    if (intr19() != 0) return 0;  // the run after a restart writes nothing
+    intr24(openfile(target, 1), 'O');
+    intr14(3);
+    intr255(3, reinterpret_cast<const uint8_t *>("hello"));
+    switch (endway) {
+    case 1: sdiv(1, 0); break;  // a trapped error
+    case 2: intr16(7); break;
+    case 3: intr6(); break;
+    }
+    return 0;
+}
+
+TEST(FileWrite, WaitingBytesAreWrittenWhenTheRunEnds) {
+    struct {
+        int way;
+        int32_t endvalue;
+    } cases[] = {{0, 0}, {1, 1}, {2, 7}, {3, 0}};
+    for (auto c : cases) {
+        target = rig::tempfile("");
+        endway = c.way;
+        EXPECT_EQ(rig::run(writesandends), c.endvalue) << c.way;
+        EXPECT_EQ(rig::readfile(target), "hello") << c.way;
+        dseg.rerunf = 0;
+    }
+}
+
 TEST(FileWrite, FailuresAreErrorThree) {
     intr17(0);
     std::string path = rig::tempfile("");

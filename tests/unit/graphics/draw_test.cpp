@@ -215,19 +215,30 @@ TEST(ImageCopy, CopiesRowsAndClipsToTheScreen) {
 }
 
 TEST(Mapping, DepthsThatMapLessThanTheyDrawStayInside) {
-    // Mapped at 3 bytes a pixel, drawn at 4; mapped at 1, drawn at 2.
+    // Mapped at 3 bytes a pixel, drawn at 4; mapped at 1, drawn at 2. With
+    // 60 x 31 pixels the mapping ends inside a row at both.
     for (uint32_t bits : {24u, 12u}) {
-        sim::framebuffer(64, 32, bits);
+        sim::framebuffer(60, 31, bits);
         rt::setfbp();
         uint32_t len = dseg.framelen;
-        ASSERT_EQ(len, 64u * 32 * (bits / 8));
-        // Guard the bytes just past the mapping's end in the simulated memory.
-        intr41(63, 31, 0x7FFF);
-        EXPECT_EQ(intr44(63, 31), 0);  // would end past the mapping: dropped
-        intr43(0, 31);
-        intr42(63, 31, 0x1F);        // the fill is cut at the mapping's end
-        intr81(0, 30, 64, 2, dseg.framebuf);
+        ASSERT_EQ(len, 60u * 31 * (bits / 8));
+        // Guard bytes just past the mapping's end, in the screen's memory
+        // (a store there lands in the same page of it).
+        constexpr size_t guard = 60 * 31;
+        uint8_t *mem = sim::screenmemory(len + guard);
+        ASSERT_NE(mem, nullptr);
+        memset(mem + len, 0xEE, guard);
+        intr41(59, 30, 0x7FFF);
+        EXPECT_EQ(intr44(59, 30), 0);  // would end past the mapping: dropped
+        for (int y = 0; y < 31; ++y) {
+            intr43(0, y);
+            intr42(59, y, 0x1F);       // each fill is cut at the mapping's end
+        }
+        intr43(0, 10);
+        intr42(59, 30, 0x1F0000);      // a walk, point by point
+        intr81(0, 20, 60, 11, mem);    // the copy is cut too
         intr40();
+        for (size_t i = 0; i < guard; ++i) ASSERT_EQ(mem[len + i], 0xEE) << bits << " " << i;
         intr41(0, 0, 0x1234);
         EXPECT_NE(intr44(0, 0), 0);
         EXPECT_EQ(dseg.framelen, len);

@@ -4,9 +4,17 @@
 // mode set is checked in the runtime's geometry and in the screen itself.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <stb_image.h>
 
 #include "graphics/graphics.h"
 #include "rig.h"
@@ -179,6 +187,53 @@ TEST(Modes, RefusalsAreReportedAndDrawingStaysSafe) {
     EXPECT_EQ(intr44(5, 5), 0);
 }
 
+// The process's open descriptors and its mappings.
+size_t descriptors() {
+    size_t n = 0;
+    DIR *d = opendir("/proc/self/fd");
+    while (d != nullptr && readdir(d) != nullptr) ++n;
+    if (d != nullptr) closedir(d);
+    return n;
+}
+size_t mappings() {
+    std::ifstream maps("/proc/self/maps");
+    size_t n = 0;
+    for (std::string line; std::getline(maps, line);) ++n;
+    return n;
+}
+
+TEST(Modes, EachModeSetGivesBackTheScreenItReplaces) {
+    startup();
+    intr84(320, 200, 8);
+    size_t fds = descriptors(), maps = mappings();
+    for (int i = 0; i < 2000; ++i) intr84(i % 2 ? 320 : 640, 200, 8);
+    EXPECT_EQ(descriptors(), fds);
+    EXPECT_EQ(mappings(), maps);
+    intr41(1, 1, 15);  // the mapping is the screen's, not a stale one
+    std::vector<uint32_t> shown(320 * 200);
+    ASSERT_TRUE(sim::visible(shown.data(), shown.size()));
+    EXPECT_EQ(shown[320 + 1], 0xFCFCFCu);
+}
+
+TEST(Modes, ARefusedMappingIsReportedAndNothingDraws) {
+    startup();
+    sim::refuse("mmap", ENOMEM);
+    std::string said;
+    {
+        rig::Stdout out;
+        intr84(640, 480, 8);
+        said = out.text();
+    }
+    EXPECT_NE(said.find("Failed to mmap.\n"), std::string::npos);
+    EXPECT_EQ(dseg.framebuf, nullptr);
+    EXPECT_EQ(sim::made("munmap"), 1u);  // the start-up mapping was given back
+    intr41(5, 5, 7);
+    EXPECT_EQ(intr44(5, 5), 0);
+    intr84(640, 480, 8);  // the next mode set maps again
+    intr41(5, 5, 7);
+    EXPECT_EQ(intr44(5, 5), 7);
+}
+
 TEST(Palette, DefaultEntriesAfterAPaletteModeSet) {
     startup();
     EXPECT_EQ(intr80(5), 0);  // all zero before
@@ -295,6 +350,62 @@ TEST(EndOfProcess, WaitsForAKeyThenGivesTheTextScreenBack) {
     int waiting = 0;
     ioctl(0, FIONREAD, &waiting);
     EXPECT_EQ(waiting, 1);  // one key was read: the wait
+}
+
+TEST(EndOfProcess, HoldsNoDescriptorOfItsOwnAfterwards) {
+    sim::framebuffer(1280, 720, 16);
+    char name[] = "prog";
+    char *argv[] = {name, nullptr};
+    rig::Stdin in("kx");
+    rig::Stdout out;
+    rt::pirtmain(1, argv, changesmode);
+    size_t fds = descriptors();
+    rt::pirtmain(1, argv, changesmode);  // start-up reopens what the last one kept
+    EXPECT_EQ(descriptors(), fds);
+}
+
+// The simulated screen's picture is what the program left: at the end of a
+// program that never changed the geometry, before the text screen comes back
+// for one that did.
+int32_t drawsonly() {
+    intr41(2, 3, 0xF800);
+    return 0;
+}
+
+TEST(EndOfProcess, TheSimulatedScreenShotIsWhatTheProgramLeft) {
+    char name[] = "prog";
+    char *argv[] = {name, nullptr};
+    std::string png = rig::tempfile("");
+    setenv("PIRT_SIM_SCREENSHOT", png.c_str(), 1);
+    struct {
+        int32_t (*program)();
+        int w, h;
+        uint32_t at21;  // the pixel at (1, 1)
+        uint32_t at32;  // and at (2, 3)
+    } cases[] = {
+        {drawsonly, 1280, 720, 0x000000, 0xFF0000},
+        {changesmode, 320, 200, 0xA80000, 0x000000},  // mode 19, colour 4
+    };
+    for (auto c : cases) {
+        unlink(png.c_str());
+        sim::framebuffer(1280, 720, 16);
+        rig::Stdin in("k");
+        rig::Stdout out;
+        rt::pirtmain(1, argv, c.program);
+        int w = 0, h = 0, n = 0;
+        uint8_t *px = stbi_load(png.c_str(), &w, &h, &n, 3);
+        ASSERT_NE(px, nullptr);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        auto rgb = [&](int x, int y) {
+            const uint8_t *p = px + 3 * (y * w + x);
+            return uint32_t{p[0]} << 16 | p[1] << 8 | p[2];
+        };
+        EXPECT_EQ(rgb(1, 1), c.at21);
+        EXPECT_EQ(rgb(2, 3), c.at32);
+        stbi_image_free(px);
+    }
+    unsetenv("PIRT_SIM_SCREENSHOT");
 }
 
 TEST(EndOfProcess, NoWaitWhileACapturedCtrlCIsPending) {

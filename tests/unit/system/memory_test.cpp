@@ -70,11 +70,17 @@ TEST(Blocks, AllocateResizeFree) {
     memset(p, 'x', 100);
     p = intr102(p, 100000);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p[99], 'x');
-    uint8_t *z = intr102(p, 0);  // stays a live block
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 'x') << i;  // the contents move with it
+    memset(p, 'y', 100000);
+    uint8_t *z = intr102(p, 0);  // stays a live block, holding its first byte
     ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z[0], 'y');
+    uint8_t *other = intr73(1);  // a live block is not handed out again
+    EXPECT_NE(other, z);
     z = intr102(z, 10);
     ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z[0], 'y');
+    intr74(other);
     intr74(z);
     EXPECT_EQ(dseg.errnum, 0);
 }

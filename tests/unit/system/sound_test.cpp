@@ -134,6 +134,19 @@ TEST_F(Sound, ZeroByteEndsTheNameAndLimitsRefuseLongNames) {
     EXPECT_TRUE(nochildren());
 }
 
+TEST_F(Sound, EveryProcessCallGoesThroughTheSeam) {
+    standins();
+    signal(SIGCHLD, rt::reapzombies);
+    sim::refuse("fork", EAGAIN);
+    std::vector<uint8_t> name = compiled("refused.wav");
+    EXPECT_EQ(intr103(name.data()), name.data());  // returns at once, nothing started
+    EXPECT_EQ(sim::made("fork"), 1u);
+    intr103(name.data());  // the next one plays
+    EXPECT_EQ(logs(1), std::vector<std::string>{"aplay 1 [refused.wav]"});
+    EXPECT_TRUE(nochildren());
+    EXPECT_EQ(sim::made("fork"), 2u);  // the child's own fork is the child's count
+}
+
 TEST_F(Sound, CallerDoesNotWait) {
     standins();
     signal(SIGCHLD, rt::reapzombies);
