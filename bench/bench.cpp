@@ -14,6 +14,7 @@
 #include "arith/arith.h"
 #include "core/core.h"
 #include "devices/devices.h"
+#include "graphics/depth.h"
 #include "harness.h"
 
 namespace {
@@ -287,6 +288,7 @@ void screen(int32_t depth) {
     dseg.scrheight = 720;
     dseg.scrheight2 = 1440;
     dseg.scrdepth = depth;
+    rt::choosedepth();  // as every geometry change does
     dseg.bytesPerLine = 1280 * size;
 }
 

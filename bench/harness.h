@@ -29,6 +29,8 @@ double perop(F fn, long per) {
 }
 
 inline void header() {
+    printf("Each row: the runtime's way against the reference way, measured in this run;\n"
+           "ratio = runtime / reference (below 1: the runtime is faster). host32 figures.\n\n");
     printf("%-44s %14s %14s %8s\n", "benchmark", "runtime", "reference", "ratio");
 }
 

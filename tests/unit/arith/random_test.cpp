@@ -1,7 +1,6 @@
 // Goal: the generator is exactly the minimal-standard generator with
-// multiplier 48271, its ranges and seeds behave as documented. Method: the
-// documented sequences, and an independent 64-bit implementation over many
-// steps.
+// multiplier 48271, with its ranges and seeds. Method: sequences from the
+// fixed seed, and an independent 64-bit implementation over many steps.
 #include <gtest/gtest.h>
 
 #include "rig.h"

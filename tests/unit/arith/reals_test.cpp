@@ -1,6 +1,6 @@
 // Goal: conversions to integers round to even and saturate with error 9, the
 // square root checks for a NaN with error 10, and the library functions take
-// their arguments in the documented order.
+// their arguments in source order: atan2(y, x), fmod(a, b), pow(a, b).
 #include <gtest/gtest.h>
 
 #include <fenv.h>

@@ -1,6 +1,6 @@
 // Goal: device 3 reads and writes files unbuffered or through 1024-byte
-// buffers with exactly the system calls the design promises, reports end of
-// file once, and turns every failure into error 3 with its fallback.
+// buffers with exactly one system call a byte unbuffered and one a block
+// buffered, reports end of file once, and turns every failure into error 3 with its fallback.
 // Method: real temporary files; the simulated platform records every read and
 // write with its size.
 #include <gtest/gtest.h>

@@ -86,7 +86,7 @@ TEST(Plot, ReadingNeverMovesThePen) {
     EXPECT_EQ(dseg.peny, 34);
 }
 
-TEST(Line, WalksThroughTheDocumentedPoints) {
+TEST(Line, WalksThroughBresenhamsPoints) {
     struct {
         int x0, y0, x1, y1;
         points want;
