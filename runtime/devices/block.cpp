@@ -5,9 +5,7 @@
 
 namespace rt {
 
-void blockput(const block &b, int fd, uint8_t byte) {
-    b.data[(*b.fill)++] = byte;
-    if (*b.fill < b.size) return;
+void blockout(const block &b, int fd) {
     *b.fill = 0;
     if (pf::write(fd, b.data, b.size) != b.size) error(errio);
 }

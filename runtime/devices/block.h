@@ -14,9 +14,15 @@ struct block {
     int32_t *fill;  // bytes waiting
 };
 
-// Adds b; a full block is written at once. A short write loses the block and
+// Writes a full block and empties it. A short write loses the block and
 // raises error 3.
-void blockput(const block &b, int fd, uint8_t byte);
+void blockout(const block &b, int fd);
+
+// Adds a byte; a full block is written at once. Inline: it runs per byte.
+inline void blockput(const block &b, int fd, uint8_t byte) {
+    b.data[(*b.fill)++] = byte;
+    if (*b.fill >= b.size) blockout(b, fd);
+}
 
 // Writes the bytes waiting. A short write keeps them for the next flush and
 // raises error 3.

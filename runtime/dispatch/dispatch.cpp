@@ -58,6 +58,8 @@ int32_t openo() { return dispatch(&devrow::openo, dseg.nowdev & openomask, 0); }
 int32_t close() { return dispatch(&devrow::close, dseg.nowdev, 0); }
 int32_t chout(int32_t c) { return dispatch(&devrow::out, dseg.nowdev & ~selector03, c); }
 
+// The input dispatcher takes the device's routine once: it both runs it and
+// tells whether the device has an input side at all.
 int32_t chin() {
     idle = false;
     if (dseg.backfl != 0) {
@@ -65,8 +67,14 @@ int32_t chin() {
         return dseg.lastch;
     }
     uint32_t dev = dseg.nowdev;
-    idle = dev > lastdevice || devices[dev].in == dumio;
-    return dispatch(&devrow::in, dev, 0);
+    if (dev > lastdevice) {
+        idle = true;
+        error(errio);
+        return errio;
+    }
+    devfn in = devices[dev].in;
+    idle = in == dumio;
+    return in(0);
 }
 
 bool chinidle() { return idle; }

@@ -65,8 +65,10 @@ void backward(uint8_t *d, const uint8_t *s, uint32_t n) {
 
 // Elements one at a time up to a 16-byte boundary, then whole groups (g
 // holds the element repeated), then the elements left over.
+// Inlined into each member of the family: a call would cost a short fill
+// more than its stores.
 template <class element>
-void fill(uint8_t *a, element value, uint32_t count, group g) {
+[[gnu::always_inline]] inline void fill(uint8_t *a, element value, uint32_t count, group g) {
     for (; misalign(a) != 0; a += sizeof value, --count) {
         if (count == 0) return;
         __builtin_memcpy(a, &value, sizeof value);

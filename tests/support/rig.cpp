@@ -33,22 +33,15 @@ int32_t run(int32_t (*fn)()) {
     return rt::runs(fn);
 }
 
-Stdout::Stdout() : saved_(dup(1)), file_(memfd_create("stdout", 0)), report_(stdout) {
-    fflush(stdout);
-    dup2(file_, 1);
-    stdout = fdopen(dup(file_), "w");
-}
+Stdout::Stdout() : saved_(dup(1)), file_(memfd_create("stdout", 0)) { dup2(file_, 1); }
 
 Stdout::~Stdout() {
-    fclose(stdout);
-    stdout = report_;
     dup2(saved_, 1);
     close(saved_);
     close(file_);
 }
 
 std::string Stdout::text() const {
-    fflush(stdout);
     std::string s;
     char buf[4096];
     ssize_t n;

@@ -22,8 +22,9 @@ int32_t run(int32_t (*fn)());
 // Sets the command line that run feeds to device 8 (program name first).
 void args(std::initializer_list<const char *> words);
 
-// While alive, standard output (descriptor 1 and the C library's stdout)
-// goes to a memory file; text() is what was written since.
+// While alive, standard output (descriptor 1, the runtime's console) goes
+// to a memory file; text() is what was written since. The test framework
+// reports elsewhere, so a failure inside the capture is still seen.
 class Stdout {
 public:
     Stdout();
@@ -32,7 +33,6 @@ public:
 
 private:
     int saved_, file_;
-    FILE *report_;
 };
 
 // While alive, standard input is a pipe holding the given bytes (then end of

@@ -389,9 +389,12 @@ TEST(EndOfProcess, TheSimulatedScreenShotIsWhatTheProgramLeft) {
     for (auto c : cases) {
         unlink(png.c_str());
         sim::framebuffer(1280, 720, 16);
-        rig::Stdin in("k");
-        rig::Stdout out;
-        rt::pirtmain(1, argv, c.program);
+        memset(sim::screenmemory(1280 * 720 * 2), 0, 1280 * 720 * 2);  // what the console left
+        {
+            rig::Stdin in("k");
+            rig::Stdout out;
+            rt::pirtmain(1, argv, c.program);
+        }
         int w = 0, h = 0, n = 0;
         uint8_t *px = stbi_load(png.c_str(), &w, &h, &n, 3);
         ASSERT_NE(px, nullptr);
