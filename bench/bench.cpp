@@ -373,6 +373,55 @@ double wall(const char *const argv[], const char *env) {
     return bench::now() - t0;
 }
 
+// Device 6: a full 160 x 45 screen of characters at depth 16, against the
+// same 128 pixels a character stored plainly; one scroll of the whole
+// 1280 x 720 window, against memmove of its rows and memset of the row freed.
+void text() {
+    screen(16);
+    dseg.fontheight = dseg.fontheight6 = 16;
+    dseg.attrib = 0x001F07E0;
+    intr70(0, 0, 159, 44, 1, 0);  // mode 1: back to the top, never a scroll
+    constexpr long cells = 160 * 45;
+    double chars = bench::perop([] {
+        for (long i = 0; i < cells; ++i) intr8(6, static_cast<int32_t>(32 + i % 95));
+    }, cells);
+    double stores = bench::perop([] {
+        uint16_t *p = reinterpret_cast<uint16_t *>(dseg.framebuf);
+        const uint8_t *font = intr91(0);
+        for (long i = 0; i < cells; ++i) {
+            const uint8_t *g = font + 16 * (32 + i % 95);
+            uint16_t *cell = p + (i / 160) * 16 * 1280 + (i % 160) * 8;
+            for (int r = 0; r < 16; ++r)
+                for (int k = 0; k < 8; ++k) cell[r * 1280 + k] = (g[r] & (0x80 >> k)) ? 0x07E0 : 0x001F;
+        }
+        bench::keep(p[0]);
+    }, cells);
+    bench::row("device 6 character at 16 / plain stores", chars, stores);
+    printf("%-44s %10.1f k/s\n", "  characters per second at 16", 1e-3 / chars);
+    for (int32_t depth : {8, 16, 32}) {
+        screen(depth);
+        dseg.fontheight = dseg.fontheight6 = 16;
+        dseg.attrib = depth == 32 ? int32_t(0xFFAAAAAA) : 7;
+        intr70(0, 0, 159, 44, 0, 0);
+        size_t row = 1280u * rt::depthnow->plotbytes;
+        double scroll = bench::perop([] {
+            for (int i = 0; i < 20; ++i) {
+                intr43(0, 44 * 16);
+                intr8(6, 10);
+            }
+        }, 20);
+        double move = bench::perop([row] {
+            for (int i = 0; i < 20; ++i) {
+                memmove(dseg.framebuf, dseg.framebuf + 16 * row, 704 * row);
+                memset(dseg.framebuf + 704 * row, 0, 16 * row);
+                bench::keep(dseg.framebuf[0]);
+            }
+        }, 20);
+        std::string name = "scroll 1280x720 at " + std::to_string(depth) + " / memmove+memset";
+        bench::row(name.c_str(), scroll, move, "ns ");
+    }
+}
+
 void report(const char *bindir, const char *fixture) {
     std::string pirev = std::string(bindir) + "/program/pirev-sim";
     std::string env = std::string("PIRT_SIM_REDIRECT=/proc/cpuinfo=") + fixture;
@@ -402,6 +451,7 @@ int main(int argc, char **argv) {
     realtext();
     generator();
     graphics();
+    text();
     if (argc == 3) report(argv[1], argv[2]);
     return 0;
 }

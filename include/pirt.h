@@ -158,6 +158,12 @@ struct pirt_dseg {
 
     int32_t fontheight;     /* 16: pixel height of a text line */
 
+    /* graphics text, device 6 (private) */
+    const uint8_t *pfont16; /* the built-in 16-row font: the 16-row slot (intrinsic 92) */
+    const uint8_t *pfont8;  /* the built-in 8-row font */
+    const uint8_t *pfont14; /* the built-in 14-row font */
+    int32_t penx0, peny0;   /* 0, 0: the top left pixel of the cell being drawn */
+
     /* time (interface): the reading of intrinsic 95 (seconds, microseconds)
      * and the date record it fills and returns: year-1900, month, day, hour,
      * minute, second, hundredths, weekday (Sunday 0) */
@@ -268,7 +274,12 @@ double intr64(double x);                          /* floor */
 double intr65(double x);                          /* ceil */
 double intr66(double a, double b);                /* pow */
 void intr69(int32_t attribute);                   /* text colours of the graphics screen */
+void intr70(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t mode, int32_t clear);
+                                                  /* the text window in cells; mode 0 scrolls,
+                                                     1 wraps to the top, 2 drops; clear if true */
 void intr71(int32_t dev, const uint8_t *s);       /* write up to 0 or 0xA0 */
+void intr72(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t attribute);
+                                                  /* recolour a rectangle of cells */
 uint8_t *intr73(int32_t bytes);                   /* malloc; 0 after error 2 */
 void intr74(uint8_t *block);                      /* free */
 void intr75(int32_t capture);                     /* Ctrl-C an ordinary key (true) or the end */
@@ -283,6 +294,10 @@ void intr84(int32_t width, int32_t height, int32_t depth); /* geometry with two 
 void intr88(int32_t show);                        /* console cursor on or off */
 int32_t intr89(void);                             /* a key; extended keys as -scan code */
 void intr90(int32_t index, int32_t red, int32_t green, int32_t blue); /* a palette register */
+uint8_t *intr91(int32_t selector);                /* a built-in font: <1 the 16-row, 1 the 8-row,
+                                                     >1 the 14-row; 256 glyphs, a byte a row */
+void intr92(int32_t height, const uint8_t *font); /* install a font of that height in the
+                                                     16-row slot */
 int32_t intr93(void);                             /* shift, lock and game key state */
 void intr94(int32_t microseconds);                /* busy wait */
 uint8_t *intr95(void);                            /* fill and return dseg.dtime */

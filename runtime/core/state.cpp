@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "core.h"
+#include "fonts/fonts.h"
 
 alignas(8) uint8_t heaplo[PIRT_HEAPSIZE];
 
@@ -33,6 +34,9 @@ constexpr pirt_dseg startvalues() {
     d.yres = d.yvres = 720;
     d.pixbits = 16;
     d.seed = 33049;
+    d.pfont16 = rt::font16;
+    d.pfont8 = rt::font8;
+    d.pfont14 = rt::font14;
     d.form1 = 5;
     d.form2 = 5;
     return d;

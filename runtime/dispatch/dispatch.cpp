@@ -28,7 +28,7 @@ constexpr devrow devices[lastdevice + 1] = {
     {openi3, openo3, chin3, chout3, close3},  // 3 file
     {dumio, dumio, dumio, dumio, dumio},      // 4 none
     {dumio, openo5, dumio, prout5, close5},   // 5 printer, in blocks
-    {dumio, openo6, dumio, dumio, dumio},     // 6 graphics screen
+    {openi6, openo6, chin6, chout6, dumio},   // 6 graphics screen
     {dumio, dumio, dumio, dumio, dumio},      // 7 none
     {psopni, psopno, psin, psout, dumio},     // 8 string ring
 };

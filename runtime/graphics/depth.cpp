@@ -75,18 +75,20 @@ void spanopaque(uint8_t *p, uint32_t c, uint32_t n) { rt::fillwords(p, c | 0xFF0
 // A fill mask that no colour meets.
 constexpr uint32_t nofill = 0, never = 1;
 
+constexpr uint32_t all = 0xFFFFFFFF, grey = 0xFFAAAAAA;
+
 constexpr rt::depthrule rules[] = {
-    // depths        plot  driver  how            fill: mask   want        pattern  store        load      span
-    {INT_MIN, -1,    1,    8,      combine::xor7,   nofill,      never,      8,       storexor,    loadbyte, nullptr},
-    {0, 7,           1,    8,      combine::xor7,   0xFF80,      0,          8,       storexor,    loadbyte, spanbytes},
-    {8, 8,           1,    8,      combine::store,  0xFF00,      0,          8,       storebyte,   loadbyte, spanbytes},
-    {9, 15,          2,    8,      combine::store,  nofill,      never,      8,       storehalf,   loadhalf, nullptr},
-    {16, 16,         2,    16,     combine::store,  0xFF000000,  0,          24,      storehalf,   loadhalf, spanhalves},
-    {17, 23,         2,    32,     combine::store,  nofill,      never,      32,      storehalf,   loadhalf, nullptr},
-    {24, 24,         4,    32,     combine::opaque, 0xFF000000,  0,          24,      storeopaque, loadrgb,  spanopaque},
-    {25, 31,         4,    32,     combine::blend,  nofill,      never,      32,      storeblend,  loadword, nullptr},
-    {32, 32,         4,    32,     combine::blend,  0xFF000000,  0xFF000000, 32,      storeblend,  loadword, spanopaque},
-    {33, INT_MAX,    4,    32,     combine::blend,  nofill,      never,      32,      storeblend,  loadword, nullptr},
+    // depths      plot driver how              fill: mask  want        pattern store        load      span        text: fg  bg>>  bg mask  default
+    {INT_MIN, -1,  1,   8,     combine::xor7,   nofill,     never,      8,      storexor,    loadbyte, nullptr,    0xF,      4,    0xF,     7},
+    {0, 7,         1,   8,     combine::xor7,   0xFF80,     0,          8,      storexor,    loadbyte, spanbytes,  0xF,      4,    0xF,     7},
+    {8, 8,         1,   8,     combine::store,  0xFF00,     0,          8,      storebyte,   loadbyte, spanbytes,  0xFF,     8,    all,     7},
+    {9, 15,        2,   8,     combine::store,  nofill,     never,      8,      storehalf,   loadhalf, nullptr,    all,      16,   all,     7},
+    {16, 16,       2,   16,    combine::store,  0xFF000000, 0,          24,     storehalf,   loadhalf, spanhalves, 0xFFFF,   16,   all,     7},
+    {17, 23,       2,   32,    combine::store,  nofill,     never,      32,     storehalf,   loadhalf, nullptr,    all,      16,   all,     grey},
+    {24, 24,       4,   32,    combine::opaque, 0xFF000000, 0,          24,     storeopaque, loadrgb,  spanopaque, all,      32,   0,       grey},
+    {25, 31,       4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  loadword, nullptr,    all,      32,   0,       grey},
+    {32, 32,       4,   32,    combine::blend,  0xFF000000, 0xFF000000, 32,     storeblend,  loadword, spanopaque, all,      32,   0,       grey},
+    {33, INT_MAX,  4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  loadword, nullptr,    all,      32,   0,       grey},
 };
 // Why each column is what it is:
 //   plot    1 byte up to depth 8, a halfword up to 23, a word from 24 on.
@@ -96,6 +98,11 @@ constexpr rt::depthrule rules[] = {
 //           bits; 32 only an opaque colour, which a fill stores as it is.
 //   pattern bits 8 to 15 where the colour is an index, 24 to 31 at 16 and 24,
 //           none where the top byte is alpha.
+//   text    two 4-bit indexes below depth 8 (as on a 16-colour text screen),
+//           two bytes at 8, two halfwords at 16, the whole attribute on no
+//           background from 24 on, where a colour fills the word; the
+//           default is light grey on black: 7 where the colour is an index
+//           or 16 bits, opaque 0xAAAAAA above.
 
 constexpr bool covers() {
     for (size_t i = 1; i < sizeof rules / sizeof rules[0]; ++i)

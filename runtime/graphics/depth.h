@@ -29,6 +29,13 @@ struct depthrule {
     void (*store)(uint8_t *p, uint32_t colour);  // one plot at p
     uint32_t (*load)(const uint8_t *p);          // one read at p
     void (*span)(uint8_t *p, uint32_t colour, uint32_t count);  // the fill of a qualifying line
+    // Graphics text takes its colours from the attribute: the foreground is
+    // attribute & textfg, the background (attribute >> textbgshift) &
+    // textbgmask, or 0 when the shift is 32. textattrib is the default.
+    uint32_t textfg;
+    uint8_t textbgshift;
+    uint32_t textbgmask;
+    uint32_t textattrib;
 
     // An image copy moves pixels of the size the driver stores for the depth,
     // not the plot's size: an image is made in the screen's own format, and
@@ -37,6 +44,23 @@ struct depthrule {
     uint32_t copybytes() const { return fbbits / 8u; }
     bool fills(uint32_t colour) const { return (colour & fillmask) == fillwant; }
     uint32_t pattern(uint32_t colour) const { return patternshift < 32 ? (colour >> patternshift) & 0xFF : 0; }
+    uint32_t foreground(uint32_t attribute) const { return attribute & textfg; }
+    uint32_t background(uint32_t attribute) const {
+        return textbgshift < 32 ? (attribute >> textbgshift) & textbgmask : 0;
+    }
+
+    // True when a plot of the colour leaves a value that does not depend on
+    // the pixel it replaces (no exclusive-or, no blend); *value is then what
+    // a run of such plots stores, pixel by pixel, in plotbytes bytes each.
+    bool plain(uint32_t colour, uint32_t *value) const {
+        switch (how) {
+        case combine::store: *value = colour; return true;
+        case combine::xor7: *value = colour; return (colour & 0x80) == 0;
+        case combine::opaque: *value = colour | 0xFF000000; return true;
+        case combine::blend: return false;
+        }
+        return false;
+    }
 };
 
 // The record of any depth.

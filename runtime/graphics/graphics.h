@@ -11,7 +11,11 @@ void setfbp();            // start-up: open, read and map the framebuffer
 void setmode(int32_t n);  // a video mode by number (intrinsic 45)
 bool geometrychanged();   // the geometry differs from the start-up one
 
-int32_t openo6(int32_t);  // device 6 open for output: the text output reset
+// Device 6, the screen as a character device.
+int32_t openi6(int32_t);  // open for input: waiting keys are dropped
+int32_t openo6(int32_t);  // open for output: the text output reset
+int32_t chin6(int32_t);   // a key, echoed on the screen
+int32_t chout6(int32_t c);
 void fullwind();          // the text window := the whole screen
 
 // The palette copy, the screen's records and its descriptor and mapping back

@@ -1,28 +1,142 @@
-// Graphics text: its colours and its window. Characters on device 6 join
-// here with the fonts.
-#include "arith/arith.h"
+// Device 6, the graphics screen as a character device: characters are drawn
+// as 8-pixel-wide glyphs at the pen, inside the text window, in the colours
+// of the attribute; carriage return and line feed move the pen; at the
+// window's edges the window mode wraps, drops, scrolls or runs on. Keys read
+// from it are echoed on the screen. The fonts: three built in (16, 14 and 8
+// rows), chosen per character by the selector in bits 8 to 15 of nowdev or
+// by the screen's height; a program may install its own in the 16-row slot.
+//
+// Every pixel is what the plot and read rules of the depth make of it: the
+// glyph rows, the scroll and the clears go through the runs of run.cpp,
+// which take a fast way only where it leaves the same pixels.
 #include "core/core.h"
+#include "depth.h"
+#include "devices/devices.h"
+#include "fonts/fonts.h"
 #include "graphics.h"
+#include "run.h"
+
+namespace {
+
+// The font of one character: its glyphs and their height.
+struct fontchoice {
+    const uint8_t *glyphs;
+    int32_t height;
+};
+
+// Selector 0 takes the 16-row slot on a screen taller than 352 rows, the
+// 14-row font up to 352 and the 8-row one up to 200; 1 the 8-row font, 2 and
+// above the 14-row one.
+fontchoice choosefont() {
+    int32_t s = (dseg.nowdev >> 8) & 0xFF;
+    if (s == 0) s = dseg.scrheight <= 200 ? 1 : dseg.scrheight <= 352 ? 2 : 0;
+    if (s == 0) return {dseg.pfont16, dseg.fontheight6};
+    if (s == 1) return {dseg.pfont8, 8};
+    return {dseg.pfont14, 14};
+}
+
+int32_t cellx(int32_t column) { return rt::wrapmul(column, 8); }
+int32_t celly(int32_t row, int32_t h) { return rt::wrapmul(row, h); }
+
+// The window's columns in pixels, and how many.
+int32_t windowleft() { return cellx(dseg.windx0); }
+int64_t windowwidth() { return (int64_t{dseg.windx1} + 1 - dseg.windx0) * 8; }
+
+// The window moves up one row of cells; its last row becomes background.
+void scroll(int32_t h, uint32_t bg) {
+    int32_t top = celly(dseg.windy0, h), bottom = celly(dseg.windy1, h);
+    rt::copyrect(windowleft(), top, rt::wrapadd(top, h), windowwidth(), int64_t{bottom} - top);
+    rt::plotrect(windowleft(), bottom, windowwidth(), h, bg);
+}
+
+// A new line in the window, with the font height and background of the
+// character being written: mode 0 scrolls past the last row, mode 1 goes back
+// to the first, any other lets the pen run on below the window.
+void donl(int32_t h, uint32_t bg) {
+    dseg.penx = windowleft();
+    dseg.peny = rt::wrapadd(dseg.peny, h);
+    if (dseg.peny <= celly(dseg.windy1, h)) return;
+    if (dseg.windmode == 1) {
+        dseg.peny = celly(dseg.windy0, h);
+    } else if (dseg.windmode == 0) {
+        scroll(h, bg);
+        dseg.penx = windowleft();
+        dseg.peny = celly(dseg.windy1, h);
+    }
+}
+
+}  // namespace
 
 namespace rt {
 
-void fullwind() {
-    dseg.windx0 = 0;
-    dseg.windy0 = 0;
-    dseg.windx1 = static_cast<int32_t>(static_cast<uint32_t>(dseg.scrwidth) >> 3) - 1;
-    dseg.windy1 = static_cast<int32_t>(udiv(static_cast<uint32_t>(dseg.scrheight),
-                                             static_cast<uint32_t>(dseg.fontheight)).quot) - 1;
-}
-
-int32_t openo6(int32_t) {
-    dseg.attrib = dseg.scrdepth <= 16 ? 7 : static_cast<int32_t>(0xFFAAAAAA);
-    dseg.penx = 0;
-    dseg.peny = 0;
-    dseg.windmode = 0;
-    fullwind();
+int32_t chout6(int32_t c) {
+    fontchoice f = choosefont();
+    int32_t h = f.height;
+    dseg.fontheight = h;
+    const depthrule &d = *depthnow;
+    uint32_t fg = d.foreground(static_cast<uint32_t>(dseg.attrib));
+    uint32_t bg = d.background(static_cast<uint32_t>(dseg.attrib));
+    // Equal colours at depth 0 combine by exclusive or: drawing a glyph
+    // twice gives the screen back.
+    if (fg == bg && d.how == combine::xor7) fg = bg = fg | 0x80;
+    uint8_t b = static_cast<uint8_t>(c);
+    if (b == 13) {
+        dseg.penx = windowleft();
+        return 0;
+    }
+    if (b == 10) {
+        donl(h, bg);
+        return 0;
+    }
+    if (dseg.penx > cellx(dseg.windx1)) {
+        if (dseg.windmode == 2) return 0;
+        if (dseg.windmode == 1)
+            dseg.penx = windowleft();
+        else
+            donl(h, bg);
+    }
+    if (dseg.peny > celly(dseg.windy1, h) && dseg.windmode == 2) return 0;
+    dseg.penx0 = dseg.penx;
+    dseg.peny0 = dseg.peny;
+    // Rows off the drawable area draw nothing: they are passed over without
+    // reading the glyph's bytes for them.
+    const uint8_t *glyph = f.glyphs + int64_t{b} * h;
+    int64_t first = -int64_t{dseg.peny0}, last = int64_t{dseg.scrheight2} - dseg.peny0;
+    if (first < 0) first = 0;
+    if (last > h) last = h;
+    for (int64_t r = first; r < last; ++r)
+        plotglyphrow(dseg.penx0, static_cast<int32_t>(dseg.peny0 + r), glyph[r], fg, bg, fg == bg);
+    dseg.penx = wrapadd(dseg.penx0, 8);
+    dseg.peny = dseg.peny0;
+    if (dseg.penx > cellx(dseg.windx1) && dseg.windmode == 0) donl(h, bg);
     return 0;
 }
 
+// A key from standard input, DEL as backspace, echoed on the screen.
+int32_t chin6(int32_t) {
+    int32_t c = readstd();
+    if (c == 127) c = 8;
+    dseg.lastch = c;
+    chout6(c);
+    return dseg.lastch;
+}
+
+int32_t openi6(int32_t) { return openi1(0); }
+
 }  // namespace rt
 
-extern "C" void intr69(int32_t attribute) { dseg.attrib = attribute; }
+extern "C" {
+
+// Selector below 1: the built-in 16-row font, even when another is installed.
+uint8_t *intr91(int32_t selector) {
+    const uint8_t *f = selector < 1 ? rt::font16 : selector == 1 ? dseg.pfont8 : dseg.pfont14;
+    return const_cast<uint8_t *>(f);
+}
+
+void intr92(int32_t height, const uint8_t *font) {
+    dseg.pfont16 = font;
+    dseg.fontheight6 = height;
+    dseg.fontheight = height;
+}
+
+}  // extern "C"

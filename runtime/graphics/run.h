@@ -1,0 +1,30 @@
+// Runs of pixels along a row, for text, scrolling and the window clear: the
+// run is checked against the drawable area and the mapping once, then stored
+// by the depth's rule without a test per pixel. Each routine leaves exactly
+// the pixels and the pen that the same plots and reads one at a time leave.
+#pragma once
+
+#include <stdint.h>
+
+namespace rt {
+
+// The address of pixel (x, y) when it and the n - 1 pixels to its right all
+// lie on the drawable area and inside the mapping; null otherwise.
+uint8_t *runaddress(int32_t x, int32_t y, uint32_t n);
+
+// n plots of one colour from (x, y) to the right.
+void plotrun(int32_t x, int32_t y, int64_t n, uint32_t colour);
+
+// The 8 pixels of a glyph row from (x, y): a set bit of bits (bit 7 first)
+// plots fg, a clear one bg, or nothing when transparent.
+void plotglyphrow(int32_t x, int32_t y, uint8_t bits, uint32_t fg, uint32_t bg, bool transparent);
+
+// n pixels of row y from x take, one by one, the value read at row from.
+void copyrun(int32_t x, int32_t y, int32_t from, int64_t n);
+
+// Rectangles of such runs, rows top to bottom: rows rows of width pixels
+// from (x, y) plotted in one colour, or taking the rows from `from` down.
+void plotrect(int32_t x, int32_t y, int64_t width, int64_t rows, uint32_t colour);
+void copyrect(int32_t x, int32_t y, int32_t from, int64_t width, int64_t rows);
+
+}  // namespace rt
