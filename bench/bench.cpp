@@ -422,6 +422,48 @@ void text() {
     }
 }
 
+// One pointer move at depth 16 (intrinsic 78: the device read, restore,
+// save and draw), against the same done plainly: one read of the device and
+// 756 pixel loads and stores.
+void pointer() {
+    screen(16);
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK) != 0) abort();
+    dseg.micefd = fds[0];  // nothing waiting: each read returns at once
+    dseg.mouseptron = -1;
+    constexpr long n = 1 << 16;
+    double move = bench::perop([] {
+        for (long i = 0; i < n; ++i) {
+            dseg.micex = static_cast<int32_t>(100 + (i & 63));  // somewhere new each time
+            intr78();
+        }
+    }, n);
+    double plain = bench::perop([] {
+        uint16_t *p = reinterpret_cast<uint16_t *>(dseg.framebuf);
+        static uint16_t saved[252];
+        uint8_t packet[3];
+        for (long i = 0; i < n; ++i) {
+            bench::keep(read(dseg.micefd, packet, 3));
+            uint16_t *at = p + 100 * 1280 + 100 + (i & 63);
+            for (int r = 0; r < 21; ++r)
+                for (int c = 0; c < 12; ++c) at[r * 1280 + c] = saved[12 * r + c];  // restore
+            for (int r = 0; r < 21; ++r)
+                for (int c = 0; c < 12; ++c) saved[12 * r + c] = at[r * 1280 + c];  // save
+            for (int r = 0; r < 21; ++r)
+                for (int c = 0; c < 12; ++c) at[r * 1280 + c] = static_cast<uint16_t>(r ^ c);  // draw
+        }
+        bench::keep(p[0]);
+    }, n);
+    double reads = bench::perop([] {
+        uint8_t packet[3];
+        for (long i = 0; i < n; ++i) bench::keep(read(dseg.micefd, packet, 3));
+    }, n);
+    bench::row("pointer move (intrinsic 78) at 16 / read+756", move, plain);
+    printf("%-44s %10.0f ns\n", "  of which the device read, each way", reads * 1e9);
+    close(fds[0]);
+    close(fds[1]);
+}
+
 void report(const char *bindir, const char *fixture) {
     std::string pirev = std::string(bindir) + "/program/pirev-sim";
     std::string env = std::string("PIRT_SIM_REDIRECT=/proc/cpuinfo=") + fixture;
@@ -452,6 +494,7 @@ int main(int argc, char **argv) {
     generator();
     graphics();
     text();
+    pointer();
     if (argc == 3) report(argv[1], argv[2]);
     return 0;
 }

@@ -155,14 +155,29 @@ struct pirt_dseg {
     int32_t remain;         /* 0: remainder of the last sdiv */
     int32_t seed;           /* 33049: the random generator's state */
 
-
-    int32_t fontheight;     /* 16: pixel height of a text line */
-
     /* graphics text, device 6 (private) */
+    int32_t fontheight;     /* 16: rows of a character cell: the font last drawn */
     const uint8_t *pfont16; /* the built-in 16-row font: the 16-row slot (intrinsic 92) */
     const uint8_t *pfont8;  /* the built-in 8-row font */
     const uint8_t *pfont14; /* the built-in 14-row font */
     int32_t penx0, peny0;   /* 0, 0: the top left pixel of the cell being drawn */
+
+    /* the mouse and its pointer (private but for the two runs of words the
+     * intrinsics 86 and 87 return, which are interface) */
+    int32_t micefd;         /* 0: /dev/input/mice; negative when the last open failed */
+    uint8_t *micemem;       /* &miceb0: where a packet is read to */
+    uint8_t miceb0;         /* 0: buttons in bits 0-2, x sign 0x10, y sign 0x20 */
+    uint8_t micedx0;        /* 0: low 8 bits of the x movement */
+    uint8_t micedy0;        /* 0: low 8 bits of the y movement, upward */
+    int32_t micedx, micedy; /* 0, 0: the last packet's movement, y downward */
+    int32_t mickx, micky;   /* 0, 0: the sums of every packet since the open */
+    int32_t mickx0, micky0; /* 0, 0: the sums at the last intrinsic 87 */
+    int32_t micex, micey, micebut; /* 640, 360, 0 (interface): the position,
+                                      clamped to the screen, and the buttons */
+    int32_t mickdx, mickdy; /* 0, 0 (interface): the movement since the last 87 */
+    int32_t mousex, mousey; /* 0, 0: where the pointer is drawn (its tip) */
+    int32_t mouseptron;     /* 0: the pointer is shown when not 0 */
+    uint32_t *pmousebg;     /* the 252 words saved under the pointer */
 
     /* time (interface): the reading of intrinsic 95 (seconds, microseconds)
      * and the date record it fills and returns: year-1900, month, day, hour,
@@ -284,6 +299,8 @@ uint8_t *intr73(int32_t bytes);                   /* malloc; 0 after error 2 */
 void intr74(uint8_t *block);                      /* free */
 void intr75(int32_t capture);                     /* Ctrl-C an ordinary key (true) or the end */
 int32_t intr76(void);                             /* a Ctrl-C was captured; clears it */
+void intr77(int32_t show);                        /* show (true) or hide the mouse pointer */
+void intr78(void);                                /* intrinsic 86, then the pointer follows */
 void intr79(int32_t seed);                        /* set the random seed; 0 becomes 0x40000000 */
 int32_t intr80(int32_t index);                    /* palette entry as 0x00RRGGBB */
 void intr81(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t *image);
@@ -291,6 +308,10 @@ void intr81(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t *
 int32_t intr82(void);                             /* microsecond clock */
 void intr83(void);                                /* next input repeats lastch */
 void intr84(int32_t width, int32_t height, int32_t depth); /* geometry with two pages */
+int32_t intr85(void);                             /* open the mouse, centre it; true if it opened */
+int32_t *intr86(void);                            /* one packet at most; &micex: x, y, buttons */
+int32_t *intr87(void);                            /* one packet at most; &mickdx: movement
+                                                     since the last call, x then y */
 void intr88(int32_t show);                        /* console cursor on or off */
 int32_t intr89(void);                             /* a key; extended keys as -scan code */
 void intr90(int32_t index, int32_t red, int32_t green, int32_t blue); /* a palette register */

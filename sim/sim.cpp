@@ -56,6 +56,8 @@ struct state {
     uint8_t lockflags;
     bool eventpresent;
     int eventfd;
+    bool micepresent;
+    int mice[2];  // a pipe: the runtime reads the first end, tests write the second
     uint8_t keys[16];
     bool simclock;
     int64_t clockus;  // the simulated time of day in microseconds
@@ -68,6 +70,7 @@ struct state {
 constexpr state startstate() {
     state s{};
     s.printerfd = s.eventfd = -1;
+    s.mice[0] = s.mice[1] = -1;
     return s;
 }
 
@@ -140,6 +143,10 @@ int opendevice(const char *path) {
         if (st.eventfd < 0) st.eventfd = memfile("event0");
         return dup(st.eventfd);
     }
+    if (strcmp(path, "/dev/input/mice") == 0) {
+        if (!st.micepresent) return absent();
+        return dup(st.mice[0]);
+    }
     if (strcmp(path, "/dev/fb0") == 0) return simfb::open();
     if (strncmp(path, "/dev/fb", 7) == 0 || strncmp(path, "/dev/input/", 11) == 0) return absent();
     return -2;  // not a device of the Pi
@@ -159,6 +166,8 @@ namespace sim {
 void reset() {
     closefd(st.printerfd);
     closefd(st.eventfd);
+    closefd(st.mice[0]);
+    closefd(st.mice[1]);
     st = startstate();
     st.envread = true;  // tests set their redirects themselves
     simfb::reset();
@@ -210,6 +219,21 @@ void clock(int64_t seconds, int32_t micros, int32_t step) {
     st.simclock = true;
     st.clockus = seconds * 1000000 + micros;
     st.clockstep = step;
+}
+
+void mouse(bool present) {
+    st.micepresent = present;
+    if (present && st.mice[0] < 0 && pipe2(st.mice, O_NONBLOCK | O_CLOEXEC) != 0) abort();
+}
+
+void mousebytes(const uint8_t *bytes, size_t n) {
+    mouse(true);
+    if (::write(st.mice[1], bytes, n) != static_cast<ssize_t>(n)) abort();
+}
+
+void mousepacket(uint8_t buttons, uint8_t dx, uint8_t dy) {
+    const uint8_t p[3] = {buttons, dx, dy};
+    mousebytes(p, 3);
 }
 
 void lockflags(uint8_t flags) { st.lockflags = flags; }

@@ -59,6 +59,14 @@ void lockflags(uint8_t flags);
 void eventdevice(bool present);
 void keydown(int code, bool down);
 
+// The mouse /dev/input/mice: absent (after reset), or present with a queue
+// that a test fills; the runtime's reads never wait and take what is there,
+// 3 bytes a packet. A redirect of /dev/input/mice to a file of packets does
+// the same for a desktop run.
+void mouse(bool present);
+void mousebytes(const uint8_t *bytes, size_t n);
+void mousepacket(uint8_t buttons, uint8_t dx, uint8_t dy);
+
 // The time of day: the real one (step 0 after reset), or a simulated clock
 // that starts at the given reading and moves on by step microseconds at
 // every reading, so that waits end without real time passing.

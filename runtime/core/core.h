@@ -71,8 +71,13 @@ bool inrun();
 // limit 64 MiB above.
 void restart();
 
-// The state record and the frame and heap area back to process start.
+// The state record, the frame and heap area and the static buffers back to
+// process start.
 void resetcore();
+
+// The pixels saved under the mouse pointer, a word each, row by row: a
+// buffer of the state record's, outside it.
+extern uint32_t mousebg[252];
 
 // ---- small helpers ----------------------------------------------------------
 

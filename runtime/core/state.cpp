@@ -8,6 +8,10 @@
 
 alignas(8) uint8_t heaplo[PIRT_HEAPSIZE];
 
+namespace rt {
+uint32_t mousebg[252];
+}
+
 namespace {
 
 // Process-start values: 0 but for these.
@@ -37,6 +41,10 @@ constexpr pirt_dseg startvalues() {
     d.pfont16 = rt::font16;
     d.pfont8 = rt::font8;
     d.pfont14 = rt::font14;
+    d.micemem = &dseg.miceb0;
+    d.micex = 640;
+    d.micey = 360;
+    d.pmousebg = rt::mousebg;
     d.form1 = 5;
     d.form2 = 5;
     return d;
@@ -73,6 +81,13 @@ constexpr bool consecutive() {
     return true;
 }
 static_assert(consecutive(), "the geometry block is a run of words in a fixed order");
+// The mouse words are read by compiled programs at the addresses intrinsics
+// 86 and 87 return.
+static_assert(offsetof(pirt_dseg, micey) == offsetof(pirt_dseg, micex) + 4 &&
+              offsetof(pirt_dseg, micebut) == offsetof(pirt_dseg, micex) + 8);
+static_assert(offsetof(pirt_dseg, mickdy) == offsetof(pirt_dseg, mickdx) + 4);
+static_assert(offsetof(pirt_dseg, micedx0) == offsetof(pirt_dseg, miceb0) + 1 &&
+              offsetof(pirt_dseg, micedy0) == offsetof(pirt_dseg, miceb0) + 2, "a packet is read into them");
 // The pan record is handed to the driver as the start of a screen-information record.
 static_assert(offsetof(pirt_dseg, grays) == offsetof(pirt_dseg, xres) + 28);
 
@@ -81,6 +96,7 @@ namespace rt {
 void resetcore() {
     dseg = initial;
     memset(heaplo, 0, sizeof heaplo);
+    memset(mousebg, 0, sizeof mousebg);
 }
 
 }  // namespace rt

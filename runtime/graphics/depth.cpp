@@ -78,17 +78,17 @@ constexpr uint32_t nofill = 0, never = 1;
 constexpr uint32_t all = 0xFFFFFFFF, grey = 0xFFAAAAAA;
 
 constexpr rt::depthrule rules[] = {
-    // depths      plot driver how              fill: mask  want        pattern store        load      span        text: fg  bg>>  bg mask  default
-    {INT_MIN, -1,  1,   8,     combine::xor7,   nofill,     never,      8,      storexor,    loadbyte, nullptr,    0xF,      4,    0xF,     7},
-    {0, 7,         1,   8,     combine::xor7,   0xFF80,     0,          8,      storexor,    loadbyte, spanbytes,  0xF,      4,    0xF,     7},
-    {8, 8,         1,   8,     combine::store,  0xFF00,     0,          8,      storebyte,   loadbyte, spanbytes,  0xFF,     8,    all,     7},
-    {9, 15,        2,   8,     combine::store,  nofill,     never,      8,      storehalf,   loadhalf, nullptr,    all,      16,   all,     7},
-    {16, 16,       2,   16,    combine::store,  0xFF000000, 0,          24,     storehalf,   loadhalf, spanhalves, 0xFFFF,   16,   all,     7},
-    {17, 23,       2,   32,    combine::store,  nofill,     never,      32,     storehalf,   loadhalf, nullptr,    all,      16,   all,     grey},
-    {24, 24,       4,   32,    combine::opaque, 0xFF000000, 0,          24,     storeopaque, loadrgb,  spanopaque, all,      32,   0,       grey},
-    {25, 31,       4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  loadword, nullptr,    all,      32,   0,       grey},
-    {32, 32,       4,   32,    combine::blend,  0xFF000000, 0xFF000000, 32,     storeblend,  loadword, spanopaque, all,      32,   0,       grey},
-    {33, INT_MAX,  4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  loadword, nullptr,    all,      32,   0,       grey},
+    // depths      plot driver how              fill: mask  want        pattern store        load      span        text: fg  bg>>  bg mask  default  white
+    {INT_MIN, -1,  1,   8,     combine::xor7,   nofill,     never,      8,      storexor,    loadbyte, nullptr,    0xF,      4,    0xF,     7,       31},
+    {0, 7,         1,   8,     combine::xor7,   0xFF80,     0,          8,      storexor,    loadbyte, spanbytes,  0xF,      4,    0xF,     7,       31},
+    {8, 8,         1,   8,     combine::store,  0xFF00,     0,          8,      storebyte,   loadbyte, spanbytes,  0xFF,     8,    all,     7,       31},
+    {9, 15,        2,   8,     combine::store,  nofill,     never,      8,      storehalf,   loadhalf, nullptr,    all,      16,   all,     7,       all},
+    {16, 16,       2,   16,    combine::store,  0xFF000000, 0,          24,     storehalf,   loadhalf, spanhalves, 0xFFFF,   16,   all,     7,       all},
+    {17, 23,       2,   32,    combine::store,  nofill,     never,      32,     storehalf,   loadhalf, nullptr,    all,      16,   all,     grey,    all},
+    {24, 24,       4,   32,    combine::opaque, 0xFF000000, 0,          24,     storeopaque, loadrgb,  spanopaque, all,      32,   0,       grey,    all},
+    {25, 31,       4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  loadword, nullptr,    all,      32,   0,       grey,    all},
+    {32, 32,       4,   32,    combine::blend,  0xFF000000, 0xFF000000, 32,     storeblend,  loadword, spanopaque, all,      32,   0,       grey,    all},
+    {33, INT_MAX,  4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  loadword, nullptr,    all,      32,   0,       grey,    all},
 };
 // Why each column is what it is:
 //   plot    1 byte up to depth 8, a halfword up to 23, a word from 24 on.
@@ -103,6 +103,8 @@ constexpr rt::depthrule rules[] = {
 //           background from 24 on, where a colour fills the word; the
 //           default is light grey on black: 7 where the colour is an index
 //           or 16 bits, opaque 0xAAAAAA above.
+//   white   the default palette's white, 31, where colours are indexes; all
+//           bits elsewhere.
 
 constexpr bool covers() {
     for (size_t i = 1; i < sizeof rules / sizeof rules[0]; ++i)

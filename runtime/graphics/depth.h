@@ -36,6 +36,7 @@ struct depthrule {
     uint8_t textbgshift;
     uint32_t textbgmask;
     uint32_t textattrib;
+    uint32_t white;  // the mouse pointer's white: an index where colours are indexes
 
     // An image copy moves pixels of the size the driver stores for the depth,
     // not the plot's size: an image is made in the screen's own format, and

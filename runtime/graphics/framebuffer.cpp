@@ -140,7 +140,7 @@ void intr84(int32_t width, int32_t height, int32_t depth) {
     dseg.fontheight = dseg.fontheight6 = font;
     rt::openo6(0);
     rt::cursor(false);
-    // The mouse pointer counts as not drawn here once the mouse joins.
+    dseg.mouseptron = 0;  // the pointer counts as not drawn
     int fd = reopen();
     dseg.fbfd = dseg.palfbfd = fd;
 
@@ -161,7 +161,7 @@ void intr84(int32_t width, int32_t height, int32_t depth) {
     if (dseg.framebuf == nullptr) diagnostic("Failed to mmap.");
     dseg.bytesPerLine = static_cast<int32_t>(finfo.line_length);
     intr40();
-    // The mouse is opened again here once it joins.
+    intr85();  // the mouse again, centred on the new screen
     if (depth <= 8) {
         rt::loadpalette(fd);
         dseg.attrib = 7;

@@ -8,6 +8,7 @@
 namespace rt {
 
 void setfbp();            // start-up: open, read and map the framebuffer
+bool openmouse();         // start-up: open the mouse and centre it (intrinsic 85)
 void setmode(int32_t n);  // a video mode by number (intrinsic 45)
 bool geometrychanged();   // the geometry differs from the start-up one
 
@@ -18,8 +19,8 @@ int32_t chin6(int32_t);   // a key, echoed on the screen
 int32_t chout6(int32_t c);
 void fullwind();          // the text window := the whole screen
 
-// The palette copy, the screen's records and its descriptor and mapping back
-// to process start; then the drawing rules follow dseg.scrdepth again.
+// The palette copy, the screen's records and its descriptor and mapping,
+// and the mouse's descriptor, back to process start.
 void resetgraphics();
 
 // The default palette into the registers on fd and into the copy.

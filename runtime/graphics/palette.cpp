@@ -94,6 +94,7 @@ void resetpalette() {
 void resetgraphics() {
     resetpalette();
     resetscreen();
+    resetmouse();
 }
 
 }  // namespace rt

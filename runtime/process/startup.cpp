@@ -59,7 +59,7 @@ void startup(int argc, char **argv) {
     dseg.errnum = 0;
     dseg.traps = -1;
     rt::setfbp();
-    // The mouse is opened here once it joins.
+    rt::openmouse();
     dseg.argc = argc;
     dseg.argv = argv;
     pf::signal(SIGCHLD, rt::reapzombies);

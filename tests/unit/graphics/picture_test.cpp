@@ -102,6 +102,25 @@ void matches(const std::string &name, int w, int h) {
     }
 }
 
+TEST(Picture, PointerOverTheSceneMatchesItsReference) {
+    sim::framebuffer(1280, 720, 16);
+    sim::mouse(true);
+    rt::setfbp();
+    for (const palette4 &p : colours) {
+        if (p.depth != 8 && p.depth != 32) continue;
+        {
+            rig::Stdout quiet;
+            scene(p);
+        }
+        intr77(-1);  // at the centre, over the box and the lines
+        const uint8_t move[] = {0x28, 60, 0x100 - 30};  // to (220, 130), over the accents
+        sim::mousebytes(move, 3);
+        intr78();
+        matches("pointer-depth" + std::to_string(p.depth), 320, 200);
+        intr77(0);
+    }
+}
+
 TEST(Picture, SceneAtEveryDepthMatchesItsReference) {
     sim::framebuffer(1280, 720, 16);
     rt::setfbp();

@@ -1,0 +1,261 @@
+// Goal: packets become positions and movements as the mouse intrinsics
+// define them, at most one a call and never a wait; the pointer leaves every
+// pixel of the picture as it was at every depth, skips what lies off the
+// screen, and holds one descriptor however often the mouse is opened.
+// Method: the simulated /dev/input/mice, filled with packets by the test,
+// and the simulated screen, read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <errno.h>
+#include <string.h>
+
+#include <random>
+#include <vector>
+
+#include "graphics/graphics.h"
+#include "rig.h"
+
+namespace {
+
+void startup(uint32_t w = 1280, uint32_t h = 720, uint32_t bits = 16) {
+    sim::framebuffer(w, h, bits);
+    sim::mouse(true);
+    rt::setfbp();
+    ASSERT_TRUE(rt::openmouse());
+}
+
+void mode(int32_t w, int32_t h, int32_t depth) {
+    rig::Stdout quiet;
+    intr84(w, h, depth);
+}
+
+struct pos {
+    int32_t x, y, buttons;
+};
+pos where() {
+    const int32_t *p = intr86();
+    return {p[0], p[1], p[2]};
+}
+
+TEST(Mouse, PacketsBecomeMovesAndButtons) {
+    startup();
+    EXPECT_EQ(dseg.micex, 640);
+    EXPECT_EQ(dseg.micey, 360);
+    struct {
+        uint8_t b0, b1, b2;
+        int32_t buttons, dx, dy;
+    } packets[] = {
+        {0x18, 0xFF, 0x01, 0, -1, -1},  // left and up: both signs
+        {0x29, 0x00, 0xFE, 1, 0, 2},    // the left button, down
+        {0x0A, 0x05, 0x00, 2, 5, 0},    // the right button
+        {0x0C, 0x00, 0x00, 4, 0, 0},    // the middle one
+        {0xC8, 0x7F, 0x80, 0, 127, -128},  // bits 3, 6 and 7 mean nothing
+        {0x38, 0x80, 0x80, 0, -128, 128},
+    };
+    int32_t x = 640, y = 360;
+    for (auto p : packets) {
+        sim::mousepacket(p.b0, p.b1, p.b2);
+        pos got = where();
+        x += p.dx, y += p.dy;
+        EXPECT_EQ(dseg.micedx, p.dx) << std::hex << int(p.b0);
+        EXPECT_EQ(dseg.micedy, p.dy);
+        EXPECT_EQ(got.buttons, p.buttons);
+        EXPECT_EQ(got.x, x);
+        EXPECT_EQ(got.y, y);
+    }
+}
+
+TEST(Mouse, PositionIsClampedToOnePastTheScreen) {
+    startup();
+    for (int i = 0; i < 20; ++i) sim::mousepacket(0x18, 0x80, 0x7F);  // far left and up
+    for (int i = 0; i < 20; ++i) where();
+    EXPECT_EQ(dseg.micex, 0);
+    EXPECT_EQ(dseg.micey, 0);
+    for (int i = 0; i < 20; ++i) sim::mousepacket(0x28, 0x7F, 0x80);  // far right and down
+    for (int i = 0; i < 20; ++i) where();
+    EXPECT_EQ(dseg.micex, 1280);
+    EXPECT_EQ(dseg.micey, 720);
+}
+
+TEST(Mouse, PositionTakesOnlyItsOwnPacketsMovementTakesAll) {
+    startup();
+    sim::mousepacket(0x09, 10, 0);
+    sim::mousepacket(0x08, 20, 0);
+    sim::mousepacket(0x08, 40, 0);
+    EXPECT_EQ(where().x, 650);        // 86 takes the first
+    EXPECT_EQ(intr87()[0], 30);       // 87 the second: everything since the open
+    EXPECT_EQ(where().x, 690);        // 86 the third
+    EXPECT_EQ(intr87()[0], 40);
+    // Nothing waiting: the position stays, the buttons of the last packet too.
+    pos p = where();
+    EXPECT_EQ(p.x, 690);
+    EXPECT_EQ(p.buttons, 0);
+    sim::mousepacket(0x0B, 0, 0);
+    where();
+    EXPECT_EQ(where().buttons, 3);
+    EXPECT_EQ(intr87()[1], 0);
+    EXPECT_EQ(dseg.micedx, 0);
+}
+
+TEST(Mouse, ShortReadsAreDroppedAndNoReadWaits) {
+    startup();
+    const uint8_t two[] = {0x08, 5};
+    sim::mousebytes(two, 2);
+    EXPECT_EQ(where().x, 640);  // a short read moves nothing
+    size_t reads = sim::count(dseg.micefd, 'r');
+    EXPECT_EQ(where().x, 640);  // nothing waiting: returns at once
+    EXPECT_EQ(sim::count(dseg.micefd, 'r'), reads + 1);
+}
+
+TEST(Mouse, WithoutADeviceOrWhenRefusedNothingMoves) {
+    startup();
+    sim::mousepacket(0x08, 5, 0);
+    where();
+    sim::mouse(false);
+    EXPECT_EQ(intr85(), 0);
+    EXPECT_LT(dseg.micefd, 0);
+    EXPECT_EQ(dseg.micex, 645);  // the position and sums stay as they were
+    EXPECT_EQ(where().x, 645);
+    EXPECT_EQ(intr87()[0], 5);
+    sim::mouse(true);
+    sim::refuse("open", EACCES);
+    EXPECT_EQ(intr85(), 0);
+    EXPECT_EQ(intr85(), -1);
+    EXPECT_EQ(dseg.micex, 640);
+}
+
+size_t descriptors() {
+    size_t n = 0;
+    DIR *d = opendir("/proc/self/fd");
+    while (d != nullptr && readdir(d) != nullptr) ++n;
+    if (d != nullptr) closedir(d);
+    return n;
+}
+
+TEST(Mouse, EachOpenGivesBackTheOneBefore) {
+    startup();
+    mode(320, 200, 8);
+    size_t fds = descriptors();
+    for (int i = 0; i < 2000; ++i) intr85();
+    for (int i = 0; i < 200; ++i) mode(320, 200, 8);  // every mode set opens it again
+    EXPECT_EQ(descriptors(), fds);
+    sim::mousepacket(0x08, 3, 0);
+    EXPECT_EQ(where().x, 163);
+}
+
+// ---- the pointer --------------------------------------------------------------
+
+// Every pixel of the page as the read intrinsic gives it, and the raw bytes.
+std::vector<uint8_t> bytes() { return std::vector<uint8_t>(dseg.framebuf, dseg.framebuf + dseg.framelen); }
+
+void scene(std::mt19937 &rnd) {
+    for (size_t i = 0; i < dseg.framelen; ++i) dseg.framebuf[i] = static_cast<uint8_t>(rnd());
+}
+
+void moveby(int32_t dx, int32_t dy) {
+    sim::mousepacket(static_cast<uint8_t>(0x08 | (dx < 0 ? 0x10 : 0) | (dy > 0 ? 0x20 : 0)),
+                     static_cast<uint8_t>(dx), static_cast<uint8_t>(-dy));
+}
+
+TEST(Pointer, ShowThenHideGivesEveryPixelBackAtEveryDepth) {
+    startup();
+    std::mt19937 rnd(5);
+    for (int32_t depth : {0, 8, 16, 24, 32}) {
+        mode(320, 200, depth);
+        scene(rnd);
+        if (depth == 24)  // as plots leave it: the alpha byte 0xFF
+            for (size_t i = 3; i < dseg.framelen; i += 4) dseg.framebuf[i] = 0xFF;
+        std::vector<uint8_t> before = bytes();
+        intr43(7, 9);
+        intr77(-1);
+        EXPECT_NE(bytes(), before) << depth;
+        for (int i = 0; i < 5; ++i) {
+            moveby(9, 4);
+            intr78();
+        }
+        EXPECT_EQ(dseg.mousex, 160 + 45);
+        intr77(0);
+        EXPECT_EQ(bytes(), before) << depth;
+        EXPECT_EQ(dseg.penx, 7);  // the pointer leaves the pen alone
+        EXPECT_EQ(dseg.peny, 9);
+    }
+}
+
+TEST(Pointer, DrawsItsPictureInBlackAndWhite) {
+    startup();
+    for (int32_t depth : {8, 32}) {
+        mode(320, 200, depth);
+        intr40();
+        intr77(-1);
+        uint32_t white = depth == 8 ? 31 : 0xFFFEFEFE;  // white through the blend
+        EXPECT_EQ(static_cast<uint32_t>(intr44(161, 102)), white) << depth;  // a "." cell
+        EXPECT_EQ(static_cast<uint32_t>(intr44(160, 100)), depth == 8 ? 0u : 0xFF000000u);  // the tip, "#"
+        EXPECT_EQ(intr44(171, 100), 0) << depth;  // a blank cell is left alone
+        intr77(0);
+    }
+}
+
+TEST(Pointer, ShowingTwiceSavesOnceAndHidingWhileHiddenDoesNothing) {
+    startup();
+    mode(320, 200, 8);
+    intr40();
+    intr77(-1);
+    intr41(170, 100, 9);  // under a blank cell of the shown pointer
+    intr77(-1);           // does nothing: the saved pixel stays 0
+    intr77(0);
+    EXPECT_EQ(intr44(170, 100), 0);
+    intr41(170, 100, 9);
+    intr77(0);  // hidden already: nothing is written back
+    EXPECT_EQ(intr44(170, 100), 9);
+}
+
+TEST(Pointer, MovesOnlyWhenTheMouseMovedAndNotWhileHidden) {
+    startup();
+    mode(320, 200, 8);
+    intr40();
+    intr77(-1);
+    intr41(200, 150, 5);
+    intr78();  // no packet: nothing is drawn or restored
+    EXPECT_EQ(intr44(200, 150), 5);
+    intr77(0);
+    std::vector<uint8_t> before = bytes();
+    moveby(10, 10);
+    intr78();  // hidden: the position moves, nothing is drawn
+    EXPECT_EQ(dseg.micex, 170);
+    EXPECT_EQ(bytes(), before);
+}
+
+TEST(Pointer, OpeningTheMouseMarksItHiddenAndLeavesItsPicture) {
+    startup();
+    mode(320, 200, 8);
+    intr40();
+    intr77(-1);
+    std::vector<uint8_t> shown = bytes();
+    intr85();
+    EXPECT_EQ(dseg.mouseptron, 0);
+    EXPECT_EQ(bytes(), shown);
+    intr77(0);
+    EXPECT_EQ(bytes(), shown);
+}
+
+TEST(Pointer, CellsOffTheScreenAreSkipped) {
+    startup(64, 40, 8);  // one page: nothing is drawable below row 40
+    ASSERT_EQ(dseg.scrheight2, 40);
+    uint8_t *mem = sim::screenmemory(64 * 40 + 64 * 40);
+    memset(mem, 0x11, 64 * 40 * 2);  // the screen and the memory after it
+    for (int i = 0; i < 4; ++i) moveby(7, 4);  // to (60, 36)
+    where(), where(), where(), where();
+    ASSERT_EQ(dseg.micex, 60);
+    ASSERT_EQ(dseg.micey, 36);
+    intr77(-1);
+    EXPECT_EQ(rt::mousebg[12 * 0 + 4], 0u);   // (64, 36): off the right edge, read as 0
+    EXPECT_EQ(rt::mousebg[12 * 4 + 0], 0u);   // (60, 40): below the last row
+    EXPECT_EQ(rt::mousebg[12 * 3 + 3], 0x11u);  // (63, 39): on the screen
+    EXPECT_EQ(mem[37 * 64], 0x11);  // the next row's first pixel: not written
+    for (size_t i = 64 * 40; i < 64 * 40 * 2; ++i) ASSERT_EQ(mem[i], 0x11) << i;
+    intr77(0);
+    for (size_t i = 0; i < 64 * 40 * 2; ++i) ASSERT_EQ(mem[i], 0x11) << i;
+}
+
+}  // namespace
