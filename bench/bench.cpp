@@ -1,6 +1,7 @@
 // The runtime's hot paths against their libc or hardware equivalents, in one
 // run. Build with the host32 preset and run bench/run.sh.
 #include <fcntl.h>
+#include <linux/fb.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,7 +16,9 @@
 #include "core/core.h"
 #include "devices/devices.h"
 #include "graphics/depth.h"
+#include "graphics/emulate.h"
 #include "harness.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -464,6 +467,62 @@ void pointer() {
     close(fds[1]);
 }
 
+// One present of an emulated page onto a fixed 1920 x 1080 x 32 screen: a
+// 1280 x 720 x 16 page at scale 1, centred, and a 320 x 200 x 8 page at
+// scale 5, each against memcpy of the bytes the present writes.
+void present() {
+    int fd = memfd_create("screen", 0);
+    if (fd < 0 || ftruncate(fd, 1920 * 1080 * 4) != 0) abort();
+    fb_var_screeninfo var{};
+    var.xres = var.xres_virtual = 1920;
+    var.yres = var.yres_virtual = 1080;
+    var.bits_per_pixel = 32;
+    var.red = {16, 8, 0}, var.green = {8, 8, 0}, var.blue = {0, 8, 0};
+    fb_fix_screeninfo fix{};
+    fix.line_length = 1920 * 4;
+    fix.visual = FB_VISUAL_TRUECOLOR;
+    dseg.fbfd = fd;
+    rt::foundscreen(fd, var, fix, true);
+    struct {
+        int32_t w, h, depth;
+        uint32_t outw, outh;
+    } cases[] = {{1280, 720, 16, 1280, 720}, {320, 200, 8, 1600, 1000}};
+    static std::vector<uint8_t> from(1920 * 1080 * 4, 0x5A), to(1920 * 1080 * 4);
+    for (auto c : cases) {
+        dseg.scrwidth = c.w;
+        dseg.scrheight = c.h;
+        dseg.scrdepth = c.depth;
+        rt::choosedepth();
+        rt::emulate(2);
+        struct itimerval off = {};
+        pf::setitimer(ITIMER_REAL, &off);  // only the presents measured here
+        for (uint32_t i = 0; i < dseg.framelen; ++i) dseg.framebuf[i] = static_cast<uint8_t>(i * 13);
+        size_t row = size_t(c.w) * (c.depth <= 8 ? 1 : 2);
+        double shown = bench::perop([row, c] {
+            for (int i = 0; i < 20; ++i) {
+                for (int32_t y = 0; y < c.h; ++y) dseg.framebuf[y * row] ^= 1;  // every row changes
+                rt::present();
+            }
+        }, 20);
+        double idle = bench::perop([] {
+            for (int i = 0; i < 20; ++i) rt::present();
+        }, 20);
+        size_t bytes = size_t{c.outw} * c.outh * 4;
+        double copy = bench::perop([bytes] {
+            for (int i = 0; i < 20; ++i) {
+                memcpy(to.data(), from.data(), bytes);
+                bench::keep(to[i]);
+            }
+        }, 20);
+        std::string name = "present " + std::to_string(c.w) + "x" + std::to_string(c.h) + "x" +
+                           std::to_string(c.depth) + " on 1920x1080x32 / memcpy";
+        bench::row(name.c_str(), shown, copy, "ns ");
+        bench::row("  the same when nothing changed / memcpy", idle, copy, "ns ");
+    }
+    rt::givebackscreen();
+    close(fd);
+}
+
 void report(const char *bindir, const char *fixture) {
     std::string pirev = std::string(bindir) + "/program/pirev-sim";
     std::string env = std::string("PIRT_SIM_REDIRECT=/proc/cpuinfo=") + fixture;
@@ -495,6 +554,7 @@ int main(int argc, char **argv) {
     graphics();
     text();
     pointer();
+    present();
     if (argc == 3) report(argv[1], argv[2]);
     return 0;
 }

@@ -26,14 +26,21 @@ struct fbstate {
     int fd;        // the memory file; every open of /dev/fb0 is a copy of it
     uint32_t pad;  // bytes added to every row's length
     sim::screen s;
-    uint32_t startw, starth;
+    uint32_t startw, starth, startbits;
     bool zeroline, fixedrefused;
-    bool changed;     // the geometry changed since the screen was made
+    sim::driver kind;
+    uint32_t pages;  // the fixed kind's
+    bool bgr;
+    bool windowed;
+    uint32_t reportw, reporth;  // what a windowed fixed kind reports, 0 for its own mode
+    uint32_t lastw, lasth, lastbits;  // the last mode set's request
+    bool changed;     // a mode set asked for another geometry since the screen was made
     uint8_t *shown;   // screenmemory()'s mapping
     size_t shownlen;
 };
 
-fbstate st = {false, false, -1, 0, {}, 0, 0, false, false, false, nullptr, 0};
+fbstate st = {false, false, -1, 0, {}, 0, 0, 0, false, false, sim::driver::legacy, 1, false, false, 0, 0, 0, 0, 0,
+              false, nullptr, 0};
 
 void init() {
     if (!st.initialised) simfb::reset();
@@ -66,32 +73,46 @@ void setgeometry(uint32_t w, uint32_t h, uint32_t vh, uint32_t bits) {
     resize(uint64_t{s.linelength} * vh);
 }
 
+void field(fb_bitfield &f, uint32_t offset, uint32_t length) {
+    f.offset = offset;
+    f.length = length;
+    f.msb_right = 0;
+}
+
 void fillvar(fb_var_screeninfo &v) {
     memset(&v, 0, sizeof v);
-    v.xres = st.s.xres;
-    v.yres = st.s.yres;
-    v.xres_virtual = st.s.xvres;
+    v.xres = st.reportw != 0 ? st.reportw : st.s.xres;
+    v.yres = st.reporth != 0 ? st.reporth : st.s.yres;
+    v.xres_virtual = st.reportw != 0 ? st.reportw : st.s.xvres;
     v.yres_virtual = st.s.yvres;
     v.yoffset = st.s.yoffset;
     v.bits_per_pixel = st.s.bits;
+    switch (st.s.bits) {
+    case 8:
+        field(v.red, 0, 8), field(v.green, 0, 8), field(v.blue, 0, 8);
+        break;
+    case 16:
+        field(v.red, 11, 5), field(v.green, 5, 6), field(v.blue, 0, 5);
+        break;
+    default:
+        field(v.red, st.bgr ? 0 : 16, 8), field(v.green, 8, 8), field(v.blue, st.bgr ? 16 : 0, 8);
+        if (st.s.bits == 32) field(v.transp, 24, 8);
+    }
+}
+
+// A component of a pixel as 8 bits, by its bitfield.
+uint32_t component(uint32_t v, const fb_bitfield &f) {
+    uint32_t max = (1u << f.length) - 1;
+    return ((v >> f.offset) & max) * 255 / max;
 }
 
 uint32_t rgb(const uint8_t *p) {
-    switch (st.s.bits) {
-    case 8:
-        return (st.s.red[*p] >> 8) << 16 | (st.s.green[*p] >> 8) << 8 | st.s.blue[*p] >> 8;
-    case 16: {
-        uint16_t v;
-        memcpy(&v, p, 2);
-        uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-        return (r * 255 / 31) << 16 | (g * 255 / 63) << 8 | b * 255 / 31;
-    }
-    default: {
-        uint32_t v;
-        memcpy(&v, p, 4);
-        return v & 0xFFFFFF;
-    }
-    }
+    if (st.s.bits == 8) return (st.s.red[*p] >> 8) << 16 | (st.s.green[*p] >> 8) << 8 | st.s.blue[*p] >> 8;
+    uint32_t v = 0;
+    memcpy(&v, p, st.s.bits / 8);
+    fb_var_screeninfo f;
+    fillvar(f);
+    return component(v, f.red) << 16 | component(v, f.green) << 8 | component(v, f.blue);
 }
 
 const char *envshot() { return getenv("PIRT_SIM_SCREENSHOT"); }
@@ -104,12 +125,31 @@ void framebuffer(uint32_t width, uint32_t height, uint32_t bits, uint32_t linele
     st.initialised = true;
     if (st.fd < 0) st.fd = memfd_create("fb0", MFD_CLOEXEC);
     st.present = true;
-    st.startw = width;
-    st.starth = height;
+    st.startw = st.lastw = width;
+    st.starth = st.lasth = height;
+    st.startbits = st.lastbits = bits;
     st.pad = linelength > width * (bits / 8) ? linelength - width * (bits / 8) : 0;
     st.s = screen{};
     st.zeroline = st.fixedrefused = st.changed = false;
-    setgeometry(width, height, height, bits);
+    setgeometry(width, height, st.kind == driver::fixed ? height * st.pages : height, bits);
+}
+
+void driverkind(driver kind, uint32_t pages) {
+    init();
+    st.kind = kind;
+    st.pages = pages;
+    if (kind == driver::fixed) setgeometry(st.startw, st.starth, st.starth * pages, st.startbits);
+}
+
+void bgr(bool on) {
+    init();
+    st.bgr = on;
+}
+
+void windowed(bool on) {
+    init();
+    st.windowed = on;
+    st.reportw = st.reporth = 0;
 }
 
 void noframebuffer() {
@@ -177,10 +217,27 @@ namespace simfb {
 void reset() {
     if (st.shown != nullptr) munmap(st.shown, st.shownlen);
     st.shown = nullptr;
+    st.kind = sim::driver::legacy;
+    st.pages = 1;
+    st.bgr = st.windowed = false;
+    st.reportw = st.reporth = 0;
     sim::framebuffer(1280, 720, 16);
     const char *env = getenv("PIRT_SIM_FB");
     unsigned w, h, b;
-    if (env != nullptr && sscanf(env, "%ux%ux%u", &w, &h, &b) == 3) sim::framebuffer(w, h, b);
+    int used = 0;
+    if (env != nullptr && sscanf(env, "%ux%ux%u%n", &w, &h, &b, &used) == 3) {
+        st.bgr = strcmp(env + used, "bgr") == 0;
+        sim::framebuffer(w, h, b);
+    }
+    const char *kind = getenv("PIRT_SIM_DRIVER");
+    unsigned pages = 1;
+    if (kind != nullptr) {
+        const char *colon = strchr(kind, ':');
+        if (colon != nullptr) sscanf(colon + 1, "%u", &pages);
+        size_t n = colon != nullptr ? static_cast<size_t>(colon - kind) : strlen(kind);
+        if (strncmp(kind, "single", n) == 0 && n == 6) sim::driverkind(sim::driver::single);
+        if (strncmp(kind, "fixed", n) == 0 && n == 5) sim::driverkind(sim::driver::fixed, pages);
+    }
 }
 
 int open() {
@@ -206,20 +263,41 @@ int ioctl(unsigned long request, void *arg) {
         return 0;
     case FBIOPUT_VSCREENINFO: {
         fb_var_screeninfo &v = *static_cast<fb_var_screeninfo *>(arg);
+        // A request for two pages is a mode set: one for another geometry
+        // shows the picture that is about to go; the end of the process asks
+        // for a single page, and shows the last one if no mode set has.
+        bool modeset = v.yres_virtual == 2 * v.yres;
+        bool change = modeset && (v.xres != st.lastw || v.yres != st.lasth || v.bits_per_pixel != st.lastbits);
+        bool last = !modeset && v.yres_virtual == v.yres && !st.changed;
+        if (modeset) st.lastw = v.xres, st.lasth = v.yres, st.lastbits = v.bits_per_pixel;
+        if (st.kind == sim::driver::fixed) {
+            // One mode: other sizes are refused, other depths and heights
+            // ignored; windowed, a smaller size is reported back.
+            bool own = v.xres == st.s.xres && v.yres == st.s.yres && v.xres_virtual == st.s.xvres;
+            bool window = st.windowed && v.xres <= st.s.xres && v.yres <= st.s.yres;
+            if (!own && !window) {
+                errno = EINVAL;
+                return -1;
+            }
+            st.reportw = own ? 0 : v.xres;
+            st.reporth = own ? 0 : v.yres;
+            if ((change || last) && envshot() != nullptr) sim::screenshot(envshot());
+            st.changed = st.changed || change;
+            if (v.yoffset + st.s.yres <= st.s.yvres) st.s.yoffset = v.yoffset;  // as a pan would
+            fillvar(v);
+            return 0;
+        }
         if (!accepted(v)) {
             errno = EINVAL;
             return -1;
         }
-        bool change = v.xres != st.s.xres || v.yres != st.s.yres || v.bits_per_pixel != st.s.bits;
-        // A change shows the picture that is about to go; the end of the
-        // process asks for a single page, and shows the last one if no
-        // change has shown it.
-        bool last = !change && v.yres_virtual == v.yres && !st.changed;
         if ((change || last) && envshot() != nullptr) sim::screenshot(envshot());
         st.changed = st.changed || change;
-        uint32_t keep = st.s.yoffset;
-        setgeometry(v.xres, v.yres, v.yres_virtual, v.bits_per_pixel);
-        if (!change && keep + st.s.yres <= st.s.yvres) st.s.yoffset = keep;
+        bool samegeometry = v.xres == st.s.xres && v.yres == st.s.yres && v.bits_per_pixel == st.s.bits;
+        uint32_t vh = st.kind == sim::driver::single ? v.yres : v.yres_virtual;
+        setgeometry(v.xres, v.yres, vh, v.bits_per_pixel);
+        // The offset asked for is taken, as a pan would take it.
+        if (samegeometry && v.yoffset + st.s.yres <= st.s.yvres) st.s.yoffset = v.yoffset;
         fillvar(v);
         return 0;
     }
@@ -230,7 +308,7 @@ int ioctl(unsigned long request, void *arg) {
         }
         fb_fix_screeninfo &f = *static_cast<fb_fix_screeninfo *>(arg);
         memset(&f, 0, sizeof f);
-        strcpy(f.id, "pirt sim");
+        strcpy(f.id, st.kind == sim::driver::fixed ? "pirtsimdrmfb" : "pirt sim");
         f.smem_len = st.s.linelength * st.s.yvres;
         f.line_length = st.zeroline ? 0 : st.s.linelength;
         f.visual = st.s.bits == 8 ? FB_VISUAL_PSEUDOCOLOR : FB_VISUAL_TRUECOLOR;
@@ -238,7 +316,7 @@ int ioctl(unsigned long request, void *arg) {
     }
     case FBIOPUTCMAP: {
         const fb_cmap &c = *static_cast<const fb_cmap *>(arg);
-        if (c.start >= 256 || c.len > 256 - c.start) {
+        if (c.start >= 256 || c.len > 256 - c.start || st.kind == sim::driver::fixed) {
             errno = EINVAL;
             return -1;
         }

@@ -21,11 +21,11 @@ namespace {
 // The seam's calls, in the order of their names below.
 enum seamcall {
     c_open, c_creat, c_close, c_read, c_write, c_lseek, c_ioctl, c_dup2, c_mmap, c_munmap,
-    c_fork, c_execvp, c_waitpid, c_exit, c_signal, c_gettimeofday, ncallnames
+    c_fork, c_execvp, c_waitpid, c_exit, c_signal, c_setitimer, c_gettimeofday, ncallnames
 };
 constexpr const char *callnames[ncallnames] = {
     "open", "creat", "close", "read", "write", "lseek", "ioctl", "dup2", "mmap", "munmap",
-    "fork", "execvp", "waitpid", "_exit", "signal", "gettimeofday",
+    "fork", "execvp", "waitpid", "_exit", "signal", "setitimer", "gettimeofday",
 };
 
 int callid(const char *name) {
@@ -348,6 +348,11 @@ void _exit(int status) {
 sighandler_t signal(int sig, sighandler_t handler) {
     if (refused(c_signal)) return SIG_ERR;
     return ::signal(sig, handler);
+}
+
+int setitimer(int which, const struct itimerval *value) {
+    if (refused(c_setitimer)) return -1;
+    return ::setitimer(static_cast<__itimer_which>(which), value, nullptr);
 }
 
 int gettimeofday(struct timeval *tv) {

@@ -5,7 +5,10 @@
 //
 // A desktop run takes its settings from the environment:
 //   PIRT_SIM_REDIRECT=/proc/cpuinfo=/path/to/file[:FROM=TO...]
-//   PIRT_SIM_FB=WIDTHxHEIGHTxBITS      the screen at start (1280x720x16)
+//   PIRT_SIM_FB=WIDTHxHEIGHTxBITS[bgr] the screen at start (1280x720x16); bgr
+//                                      puts blue in the high byte (24, 32 bits)
+//   PIRT_SIM_DRIVER=KIND[:PAGES]       the kind of framebuffer driver: legacy
+//                                      (the default), single, fixed (see below)
 //   PIRT_SIM_SCREENSHOT=file.png       the picture shown, written each time
 //                                      the screen geometry is about to change
 //                                      and, if it never changed since, when
@@ -41,7 +44,7 @@ size_t count(int fd, char op);
 
 // Every call of the seam by name: "open", "creat", "close", "read", "write",
 // "lseek", "ioctl", "dup2", "mmap", "munmap", "fork", "execvp", "waitpid",
-// "_exit", "signal", "gettimeofday". made() counts the calls since reset;
+// "_exit", "signal", "setitimer", "gettimeofday". made() counts the calls since reset;
 // refuse() makes the next `times` calls of one fail with errno err (open,
 // mmap and the rest return what the system call returns on failure).
 size_t made(const char *call);
@@ -75,9 +78,28 @@ void clock(int64_t seconds, int32_t micros, int32_t step);
 // The framebuffer /dev/fb0: present with the given start-up geometry (the
 // default after reset is 1280 x 720 at 16 bits), or absent. A line length
 // of 0 means width times bytes per pixel; a larger one pads every row, also
-// after the program changes the geometry.
+// after the program changes the geometry. 24 bits are 3 bytes a pixel.
 void framebuffer(uint32_t width, uint32_t height, uint32_t bits, uint32_t linelength = 0);
 void noframebuffer();
+
+// The kinds of driver a Pi has:
+// - legacy: the firmware's framebuffer, which applies every geometry it
+//   offers (those of the mode table, and the start-up one) with one page or
+//   two (the default);
+// - single: the same, but it keeps a single page: a virtual height of two
+//   pages is answered with one;
+// - fixed: the kernel's emulation over a modern display driver: the start-up
+//   mode only, with `pages` pages; any other size refused (EINVAL), another
+//   depth answered 0 and not applied, no palette, pan refused beyond the
+//   virtual height; its id ends in "drmfb".
+enum class driver { legacy, single, fixed };
+void driverkind(driver kind, uint32_t pages = 1);
+// The fixed kind as measured on a real kernel: a smaller size is answered
+// with success and reported back, as a window onto its own mode, while the
+// display keeps that mode.
+void windowed(bool on);
+// Blue in the high byte of 24 and 32-bit pixels instead of red.
+void bgr(bool on);
 
 struct screen {
     uint32_t xres, yres, xvres, yvres, bits, linelength, yoffset;

@@ -79,6 +79,14 @@ void resetcore();
 // buffer of the state record's, outside it.
 extern uint32_t mousebg[252];
 
+// ---- waiting ------------------------------------------------------------------
+
+// Called where the program is about to wait or read input (a key, the mouse,
+// a delay): the graphics screen then shows what was drawn, if it has to
+// present it (an emulated screen). whenwaiting sets the routine.
+void waiting();
+void whenwaiting(void (*routine)());
+
 // ---- small helpers ----------------------------------------------------------
 
 // 32-bit arithmetic that wraps, as the machine's does.

@@ -30,7 +30,19 @@ bool again;              // the jump came from intrinsic 6
 
 }  // namespace
 
+namespace {
+
+void (*beforewait)() = nullptr;
+
+}  // namespace
+
 namespace rt {
+
+void waiting() {
+    if (beforewait != nullptr) beforewait();
+}
+
+void whenwaiting(void (*routine)()) { beforewait = routine; }
 
 int32_t startqox(entry_t entry, bool *rerun) {
     again = false;

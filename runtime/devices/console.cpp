@@ -36,6 +36,7 @@ void cursor(bool show) {
 }
 
 uint8_t readstd() {
+    waiting();
     uint8_t b = 0;
     if (pf::read(0, &b, 1) != 1) return 0;
     return b;

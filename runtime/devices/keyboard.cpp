@@ -49,6 +49,7 @@ static_assert(scntbl[72 - 16] == 0x5B41 && scntbl[91 - 16] == 0x5B33347E);
 }  // namespace
 
 int32_t byteswaiting() {
+    waiting();
     int n = 0;
     pf::ioctl(0, FIONREAD, &n);
     return n;

@@ -2,13 +2,17 @@
 // by number or geometry (two pages each), the clear, panning between pages,
 // the vertical-blank wait and blanking.
 //
+// After every request the driver's answer is read back. Where it shows
+// exactly what was asked, in a layout the depth draws directly, the program
+// draws into the driver's mapping; everywhere else (a mode the driver cannot
+// set, a single page, packed or swapped pixels, padded rows) it draws into an
+// emulated screen that is presented on the real one (emulate.cpp).
+//
 // Every write of the drawing routines stays inside the bytes mapped
-// (dseg.framelen): a start-up depth that maps fewer bytes per pixel than
-// drawing addresses, or a geometry set by the program, cannot make them
-// write past the mapping. When a mapping fails there is nothing to draw
-// into: framebuf and framelen are 0 and drawing does nothing. A mode set
-// gives back the descriptor and the mapping of the one before it, so any
-// number of mode sets holds one of each.
+// (dseg.framelen). When a mapping fails there is nothing to draw into:
+// framebuf and framelen are 0 and drawing does nothing. A mode set gives
+// back the descriptor and the mapping of the one before it, so any number
+// of mode sets holds one of each.
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <string.h>
@@ -18,6 +22,7 @@
 #include "core/core.h"
 #include "depth.h"
 #include "devices/devices.h"
+#include "emulate.h"
 #include "graphics.h"
 #include "screen.h"
 #include "modes.h"
@@ -30,13 +35,14 @@ fb_fix_screeninfo finfo;
 int screenfd = -1;  // the descriptor this process opened last, -1 for none
 
 void unmap() {
-    if (dseg.framebuf != nullptr) pf::munmap(dseg.framebuf, dseg.framelen);
+    if (dseg.framebuf != nullptr && !rt::emulating()) pf::munmap(dseg.framebuf, dseg.framelen);
     dseg.framebuf = nullptr;
     dseg.framelen = 0;
 }
 
 void map(uint64_t bytes, int fd) {
     unmap();
+    rt::stopemulating();
     void *p = bytes == 0 || bytes > UINT32_MAX
                   ? MAP_FAILED
                   : pf::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -69,14 +75,23 @@ void setfbp() {
     memset(&finfo, 0, sizeof finfo);
     dseg.fbfd = reopen();
     pf::ioctl(dseg.fbfd, FBIOGET_VSCREENINFO, &vinfo);
-    pf::ioctl(dseg.fbfd, FBIOGET_FSCREENINFO, &finfo);
+    bool fixread = pf::ioctl(dseg.fbfd, FBIOGET_FSCREENINFO, &finfo) == 0;
+    foundscreen(dseg.fbfd, vinfo, finfo, fixread);
     dseg.scrwidth = dseg.scrwidth0 = static_cast<int32_t>(vinfo.xres);
     dseg.scrheight = dseg.scrheight0 = dseg.scrheight2 = static_cast<int32_t>(vinfo.yres);
     dseg.scrdepth = dseg.scrdepth0 = static_cast<int32_t>(vinfo.bits_per_pixel);
     choosedepth();
-    map(uint64_t{vinfo.xres} * vinfo.yres * (vinfo.bits_per_pixel / 8), dseg.fbfd);
-    dseg.bytesPerLine = static_cast<int32_t>(finfo.line_length);
-    if (dseg.bytesPerLine == 0) dseg.bytesPerLine = wrapmul(2, dseg.scrwidth);
+    uint32_t bits = vinfo.bits_per_pixel;
+    bool direct = bits == 8 || bits == 16 || bits == 32;
+    if (direct && !applied(vinfo, finfo, fixread, vinfo.xres, vinfo.yres, bits, 1)) direct = false;
+    if (direct || vinfo.xres == 0) {
+        map(uint64_t{vinfo.xres} * vinfo.yres * (bits / 8), dseg.fbfd);
+        dseg.bytesPerLine = static_cast<int32_t>(finfo.line_length);
+        if (dseg.bytesPerLine == 0) dseg.bytesPerLine = wrapmul(2, dseg.scrwidth);
+    } else {
+        unmap();
+        emulate(1);  // the screen as found, in a layout the depths do not draw
+    }
 }
 
 bool geometrychanged() {
@@ -129,6 +144,8 @@ void intr40(void) {
 }
 
 void intr84(int32_t width, int32_t height, int32_t depth) {
+    unmap();
+    rt::stopemulating();  // no present while the screen changes under it
     depth &= 0x38;
     if (depth > 32) depth = 32;
     dseg.scrdepth = depth;
@@ -145,40 +162,68 @@ void intr84(int32_t width, int32_t height, int32_t depth) {
     dseg.fbfd = dseg.palfbfd = fd;
 
     pf::ioctl(fd, FBIOGET_VSCREENINFO, &vinfo);
+    fb_var_screeninfo asked = vinfo;
     uint32_t bits = rt::depthnow->fbbits;
-    vinfo.xres = vinfo.xres_virtual = static_cast<uint32_t>(width);
-    vinfo.yres = static_cast<uint32_t>(height);
-    vinfo.yres_virtual = 2 * static_cast<uint32_t>(height);
-    vinfo.bits_per_pixel = bits;
-    if (pf::ioctl(fd, FBIOPUT_VSCREENINFO, &vinfo) != 0) diagnostic("Error setting variable information.");
-
     uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
+    asked.xres = asked.xres_virtual = w;
+    asked.yres = h;
+    asked.yres_virtual = 2 * h;
+    asked.bits_per_pixel = bits;
+    vinfo = asked;
+    bool put = pf::ioctl(fd, FBIOPUT_VSCREENINFO, &vinfo) == 0;
+    if (!put) diagnostic("Error setting variable information.");
+
     uint32_t pan[8] = {w, h, w, h, 0, 0, static_cast<uint32_t>(dseg.scrdepth), 0};
     memcpy(&dseg.xres, pan, sizeof pan);
 
-    if (pf::ioctl(fd, FBIOGET_FSCREENINFO, &finfo) != 0) diagnostic("Error reading fixed information.");
-    map(2 * uint64_t{vinfo.xres} * vinfo.yres * (bits / 8), fd);
-    if (dseg.framebuf == nullptr) diagnostic("Failed to mmap.");
-    dseg.bytesPerLine = static_cast<int32_t>(finfo.line_length);
+    bool fixread = pf::ioctl(fd, FBIOGET_FSCREENINFO, &finfo) == 0;
+    if (!fixread) diagnostic("Error reading fixed information.");
+    // What the driver shows now, whatever it answered.
+    fb_var_screeninfo back{};
+    bool readback = pf::ioctl(fd, FBIOGET_VSCREENINFO, &back) == 0;
+    bool direct = put && (!readback || rt::applied(back, finfo, fixread, w, h, bits, 2));
+    if (direct) {
+        map(2 * uint64_t{vinfo.xres} * vinfo.yres * (bits / 8), fd);
+        if (dseg.framebuf == nullptr) diagnostic("Failed to mmap.");
+        dseg.bytesPerLine = static_cast<int32_t>(finfo.line_length);
+    } else {
+        unmap();
+        // The real screen keeps the mode it was found in.
+        if (readback && rt::moved(back)) rt::restorefound(fd);
+        if (!rt::emulate(2)) diagnostic("Failed to mmap.");
+    }
     intr40();
     intr85();  // the mouse again, centred on the new screen
     if (depth <= 8) {
-        rt::loadpalette(fd);
+        // A driver that cannot take the palette shows the mode's colours
+        // only on an emulated screen.
+        if (!rt::loadpalette(fd) && !rt::emulating()) {
+            unmap();
+            if (rt::emulate(2)) rt::loadpalette(fd);
+            intr40();
+        }
         dseg.attrib = 7;
     }
+    rt::showscreen();
 }
 
 void intr45(int32_t number) { rt::setmode(number); }
 
 uint8_t *intr97(void) { return reinterpret_cast<uint8_t *>(&dseg.scrwidth); }
 
+// A frame is done: an emulated screen presents it.
 void intr98(void) {
+    rt::showscreen();
     uint32_t zero = 0;
     pf::ioctl(dseg.fbfd, FBIO_WAITFORVSYNC, &zero);
 }
 
 void intr99(int32_t page) {
     dseg.yoff = (static_cast<uint32_t>(page) & 1) * dseg.yres;
+    if (rt::emulating()) {
+        rt::showscreen();
+        return;
+    }
     fb_var_screeninfo pan{};
     memcpy(&pan, &dseg.xres, 8 * sizeof(uint32_t));
     pf::ioctl(dseg.fbfd, FBIOPAN_DISPLAY, &pan);

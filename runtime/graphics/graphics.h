@@ -23,7 +23,16 @@ void fullwind();          // the text window := the whole screen
 // and the mouse's descriptor, back to process start.
 void resetgraphics();
 
-// The default palette into the registers on fd and into the copy.
-void loadpalette(int fd);
+// The default palette into the registers on fd and into the copy; false
+// when the driver refused it.
+bool loadpalette(int fd);
+
+// The picture drawn so far onto the screen, where the screen is emulated
+// (before a wait the program cannot be told about, as the end's key wait).
+void showscreen();
+
+// The end of the process: the screen back as it was found, where the
+// runtime emulated a mode on it.
+void givebackscreen();
 
 }  // namespace rt

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/core.h"
+#include "emulate.h"
 #include "graphics.h"
 #include "screen.h"
 #include "platform/platform.h"
@@ -76,23 +77,34 @@ void setpal(const std::array<uint16_t, 256> &table, int byte) {
 
 namespace rt {
 
-// The default palette into the registers and into the copy.
-void loadpalette(int fd) {
-    fb_cmap palstruc = {0, 256, const_cast<uint16_t *>(palred.data()),
-                        const_cast<uint16_t *>(palgrn.data()), const_cast<uint16_t *>(palblu.data()),
-                        nullptr};
-    pf::ioctl(fd, FBIOPUTCMAP, &palstruc);
+// The default palette into the registers and into the copy; false when the
+// driver refused it (then only an emulated screen shows these colours).
+bool loadpalette(int fd) {
     setpal(palblu, 0);
     setpal(palgrn, 1);
     setpal(palred, 2);
+    if (emulating()) {
+        palettechanged(0, 256);
+        return true;
+    }
+    fb_cmap palstruc = {0, 256, const_cast<uint16_t *>(palred.data()),
+                        const_cast<uint16_t *>(palgrn.data()), const_cast<uint16_t *>(palblu.data()),
+                        nullptr};
+    return pf::ioctl(fd, FBIOPUTCMAP, &palstruc) == 0;
 }
 
 void resetpalette() {
     for (uint8_t &b : palette) b = 0;
 }
 
+uint32_t paletteentry(uint32_t i) {
+    const uint8_t *e = &palette[4 * (i & 255)];
+    return uint32_t{e[2]} << 16 | uint32_t{e[1]} << 8 | e[0];
+}
+
 void resetgraphics() {
     resetpalette();
+    resetemulation();
     resetscreen();
     resetmouse();
 }
@@ -105,10 +117,7 @@ static_assert(sizeof(dseg.regstruc) == sizeof(fb_cmap) &&
 extern "C" {
 
 // An index outside 0 to 255 reads the entry of its low byte.
-int32_t intr80(int32_t index) {
-    const uint8_t *e = &palette[4 * (index & 255)];
-    return e[2] << 16 | e[1] << 8 | e[0];
-}
+int32_t intr80(int32_t index) { return static_cast<int32_t>(rt::paletteentry(static_cast<uint32_t>(index))); }
 
 void intr90(int32_t index, int32_t red, int32_t green, int32_t blue) {
     uint32_t i = static_cast<uint32_t>(index) & 255;
@@ -119,7 +128,10 @@ void intr90(int32_t index, int32_t red, int32_t green, int32_t blue) {
     palette[4 * i] = static_cast<uint8_t>(blue);
     palette[4 * i + 1] = static_cast<uint8_t>(green);
     palette[4 * i + 2] = static_cast<uint8_t>(red);
-    pf::ioctl(dseg.palfbfd, FBIOPUTCMAP, &dseg.regstruc);
+    if (rt::emulating())
+        rt::palettechanged(i, 1);
+    else
+        pf::ioctl(dseg.palfbfd, FBIOPUTCMAP, &dseg.regstruc);
 }
 
 }  // extern "C"

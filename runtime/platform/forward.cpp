@@ -29,6 +29,8 @@ pid_t waitpid(pid_t pid, int *status, int options) { return ::waitpid(pid, statu
 void _exit(int status) { ::_exit(status); }
 sighandler_t signal(int sig, sighandler_t handler) { return ::signal(sig, handler); }
 
+int setitimer(int which, const struct itimerval *value) { return ::setitimer(static_cast<__itimer_which>(which), value, nullptr); }
+
 int gettimeofday(struct timeval *tv) { return ::gettimeofday(tv, nullptr); }
 
 }  // namespace pf

@@ -34,6 +34,9 @@ pid_t waitpid(pid_t pid, int *status, int options);
 [[noreturn]] void _exit(int status);
 sighandler_t signal(int sig, sighandler_t handler);
 
+// The interval timer that paces an emulated screen's presents.
+int setitimer(int which, const struct itimerval *value);
+
 // The time of day: behind the seam so that the date, the clock and the
 // waits can be tested at a chosen time.
 int gettimeofday(struct timeval *tv);

@@ -75,9 +75,13 @@ int32_t endsequence(int32_t endvalue) {
     // Give the text screen back, after a key so the picture can be seen,
     // unless the program has a Ctrl-C waiting to be noticed.
     if (rt::geometrychanged()) {
+        rt::showscreen();
         if (dseg.ctcflag == 0) rt::chin1(0);
         rt::setmode(3);
     }
+    // An emulated screen gives the real one back as it was found, before
+    // the report is written on it.
+    rt::givebackscreen();
     if (dseg.errnum != 0) rt::report();
     nopage2();
     // Writing back settings that were never read would break a terminal.

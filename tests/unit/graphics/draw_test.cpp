@@ -214,34 +214,34 @@ TEST(ImageCopy, CopiesRowsAndClipsToTheScreen) {
     EXPECT_EQ(static_cast<uint32_t>(intr44(3, 2)), 0x02040608u);  // as it is: no alpha forced
 }
 
-TEST(Mapping, DepthsThatMapLessThanTheyDrawStayInside) {
-    // Mapped at 3 bytes a pixel, drawn at 4; mapped at 1, drawn at 2. With
-    // 60 x 31 pixels the mapping ends inside a row at both.
+TEST(Mapping, ScreensTheDepthsCannotAddressAreNeverWrittenPastTheirEnd) {
+    // 3 bytes a pixel, drawn at 4; 12 bits, drawn at 2 bytes. With 60 x 31
+    // pixels neither ends on a row of the other's size.
     for (uint32_t bits : {24u, 12u}) {
         sim::framebuffer(60, 31, bits);
         rt::setfbp();
-        uint32_t len = dseg.framelen;
-        ASSERT_EQ(len, 60u * 31 * (bits / 8));
-        // Guard bytes just past the mapping's end, in the screen's memory
-        // (a store there lands in the same page of it).
+        uint32_t real = 60 * 31 * bits / 8;
+        // Guard bytes just past the real screen's end, in its memory (a store
+        // there lands in the same page of it).
         constexpr size_t guard = 60 * 31;
-        uint8_t *mem = sim::screenmemory(len + guard);
+        uint8_t *mem = sim::screenmemory(real + guard);
         ASSERT_NE(mem, nullptr);
-        memset(mem + len, 0xEE, guard);
+        memset(mem + real, 0xEE, guard);
         intr41(59, 30, 0x7FFF);
-        EXPECT_EQ(intr44(59, 30), 0);  // would end past the mapping: dropped
+        EXPECT_EQ(intr44(59, 30), 0x7FFF);  // the whole screen is drawable now
         for (int y = 0; y < 31; ++y) {
             intr43(0, y);
-            intr42(59, y, 0x1F);       // each fill is cut at the mapping's end
+            intr42(59, y, 0x1F);
         }
         intr43(0, 10);
         intr42(59, 30, 0x1F0000);      // a walk, point by point
-        intr81(0, 20, 60, 11, mem);    // the copy is cut too
+        intr81(0, 20, 60, 11, dseg.framebuf);
+        intr98();
         intr40();
-        for (size_t i = 0; i < guard; ++i) ASSERT_EQ(mem[len + i], 0xEE) << bits << " " << i;
+        intr98();
+        for (size_t i = 0; i < guard; ++i) ASSERT_EQ(mem[real + i], 0xEE) << bits << " " << i;
         intr41(0, 0, 0x1234);
         EXPECT_NE(intr44(0, 0), 0);
-        EXPECT_EQ(dseg.framelen, len);
     }
 }
 

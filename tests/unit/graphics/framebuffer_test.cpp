@@ -16,6 +16,7 @@
 
 #include <stb_image.h>
 
+#include "graphics/depth.h"
 #include "graphics/graphics.h"
 #include "rig.h"
 
@@ -27,7 +28,7 @@ void startup(uint32_t w = 1280, uint32_t h = 720, uint32_t bits = 16, uint32_t l
 }
 
 TEST(Framebuffer, StartUpTakesTheDriversGeometryAndMapsOnePage) {
-    startup(800, 600, 32, 3400);
+    startup(800, 600, 32);
     EXPECT_EQ(dseg.scrwidth, 800);
     EXPECT_EQ(dseg.scrheight, 600);
     EXPECT_EQ(dseg.scrdepth, 32);
@@ -35,10 +36,44 @@ TEST(Framebuffer, StartUpTakesTheDriversGeometryAndMapsOnePage) {
     EXPECT_EQ(dseg.scrheight0, 600);
     EXPECT_EQ(dseg.scrdepth0, 32);
     EXPECT_EQ(dseg.scrheight2, 600);
-    EXPECT_EQ(dseg.bytesPerLine, 3400);
+    EXPECT_EQ(dseg.bytesPerLine, 3200);
     EXPECT_NE(dseg.framebuf, nullptr);
     EXPECT_EQ(dseg.framelen, 800u * 600 * 4);
     EXPECT_EQ(dseg.palfbfd, -1);
+    intr41(3, 2, int32_t(0xFF123456));  // straight into the driver's mapping, blended
+    EXPECT_EQ(rt::loadword(sim::screenmemory(0) + 2 * 3200 + 3 * 4), 0xFF113355u);
+}
+
+// Rows the driver pads, pixels it packs in 3 bytes or stores blue first: the
+// depths cannot draw into them directly, so the program draws into an
+// emulated screen of the same geometry, shown on the real one as it is.
+TEST(Framebuffer, StartUpScreensTheDepthsCannotAddressAreEmulated) {
+    struct {
+        uint32_t bits, line;
+        bool bgr;
+        int32_t colour, read;
+        uint32_t shown;
+    } cases[] = {
+        {32, 3400, false, int32_t(0xFF123456), int32_t(0xFF113355), 0x113355},  // blended onto 0
+        {24, 0, false, 0x123456, 0x123456, 0x123456},
+        {32, 0, true, int32_t(0xFF123456), int32_t(0xFF113355), 0x113355},
+        {16, 1700, false, 0x1234, 0x1234, 0x1044A4},  // widened by the screen's own rule
+    };
+    for (auto c : cases) {
+        sim::framebuffer(800, 600, c.bits, c.line);
+        sim::bgr(c.bgr);
+        rt::setfbp();
+        EXPECT_EQ(dseg.scrdepth, int32_t(c.bits));
+        EXPECT_EQ(dseg.scrheight2, 600);
+        EXPECT_EQ(dseg.bytesPerLine, int32_t(800 * rt::depthnow->fbbits / 8)) << c.bits;
+        intr41(3, 2, c.colour);
+        EXPECT_EQ(intr44(3, 2), c.read) << c.bits;
+        intr98();
+        std::vector<uint32_t> shown(800 * 600);
+        ASSERT_TRUE(sim::visible(shown.data(), shown.size()));
+        EXPECT_EQ(shown[2 * 800 + 3], c.shown) << c.bits << " " << c.line << " " << c.bgr;
+        EXPECT_EQ(shown[2 * 800 + 4], 0u);
+    }
 }
 
 TEST(Framebuffer, ALineLengthOfZeroMeansTwoBytesAPixel) {
@@ -313,22 +348,31 @@ TEST(Geometry, BlockWordsInOrder) {
 }
 
 TEST(Clear, ZeroesEveryVisibleRowOfPageZeroOnly) {
-    startup(1366, 768, 16, 2732 + 20);  // rows padded by 20 bytes
-    intr45(3);
-    ASSERT_EQ(dseg.bytesPerLine, 2752);
+    sim::framebuffer(1366, 768, 32);
+    sim::fbfixed(true, false);  // a line length of 0: taken as 2 bytes a pixel
+    rt::setfbp();
+    sim::fbfixed(false, false);
+    ASSERT_EQ(dseg.bytesPerLine, 2732);
     uint8_t *fb = dseg.framebuf;
-    size_t pages = dseg.framelen;  // two pages at the drawing pitch, which is less
-    memset(fb, 0xEE, pages);
+    memset(fb, 0xEE, dseg.framelen);
     dseg.penx = dseg.peny = 9;
     intr40();
     EXPECT_EQ(dseg.penx, 0);
     EXPECT_EQ(dseg.peny, 0);
-    for (size_t row = 0; row < 768; ++row) {
-        const uint8_t *r = fb + row * 2752;
-        for (size_t i = 0; i < 2732; ++i) ASSERT_EQ(r[i], 0) << row << " " << i;
-        for (size_t i = 2732; i < 2752; ++i) ASSERT_EQ(r[i], 0xEE) << row << " " << i;
-    }
-    for (size_t i = size_t{2752} * 768; i < pages; ++i) ASSERT_EQ(fb[i], 0xEE) << i;
+    // Rows of 5464 bytes, 2732 apart: what is left is the end of the last.
+    for (size_t i = 0; i < size_t{2732} * 767 + 5464; ++i) ASSERT_EQ(fb[i], 0) << i;
+    for (size_t i = size_t{2732} * 767 + 5464; i < dseg.framelen; ++i) ASSERT_EQ(fb[i], 0xEE) << i;
+    // Two pages after a mode set: page 1 keeps its contents, on a driver that
+    // pads its rows too (whose pages the runtime emulates).
+    sim::framebuffer(1366, 768, 16, 2752);
+    rt::setfbp();
+    intr45(3);
+    ASSERT_EQ(dseg.bytesPerLine, 2732);
+    ASSERT_EQ(dseg.framelen, 2u * 2732 * 768);
+    memset(dseg.framebuf, 0xEE, dseg.framelen);
+    intr40();
+    for (size_t i = 0; i < size_t{2732} * 768; ++i) ASSERT_EQ(dseg.framebuf[i], 0) << i;
+    for (size_t i = size_t{2732} * 768; i < dseg.framelen; ++i) ASSERT_EQ(dseg.framebuf[i], 0xEE) << i;
 }
 
 int32_t changesmode() {
