@@ -33,13 +33,14 @@ struct fbstate {
     bool bgr;
     bool windowed;
     uint32_t reportw, reporth;  // what a windowed fixed kind reports, 0 for its own mode
+    uint32_t reporty;           // the offset the fixed kind reports, which a request can move
     uint32_t lastw, lasth, lastbits;  // the last mode set's request
     bool changed;     // a mode set asked for another geometry since the screen was made
     uint8_t *shown;   // screenmemory()'s mapping
     size_t shownlen;
 };
 
-fbstate st = {false, false, -1, 0, {}, 0, 0, 0, false, false, sim::driver::legacy, 1, false, false, 0, 0, 0, 0, 0,
+fbstate st = {false, false, -1, 0, {}, 0, 0, 0, false, false, sim::driver::legacy, 1, false, false, 0, 0, 0, 0, 0, 0,
               false, nullptr, 0};
 
 void init() {
@@ -85,7 +86,7 @@ void fillvar(fb_var_screeninfo &v) {
     v.yres = st.reporth != 0 ? st.reporth : st.s.yres;
     v.xres_virtual = st.reportw != 0 ? st.reportw : st.s.xvres;
     v.yres_virtual = st.s.yvres;
-    v.yoffset = st.s.yoffset;
+    v.yoffset = st.kind == sim::driver::fixed ? st.reporty : st.s.yoffset;
     v.bits_per_pixel = st.s.bits;
     switch (st.s.bits) {
     case 8:
@@ -117,6 +118,16 @@ uint32_t rgb(const uint8_t *p) {
 
 const char *envshot() { return getenv("PIRT_SIM_SCREENSHOT"); }
 
+// PIRT_SIM_FRAMES: a picture at every vertical-blank wait, numbered.
+void frame() {
+    static unsigned n;
+    const char *folder = getenv("PIRT_SIM_FRAMES");
+    if (folder == nullptr) return;
+    char path[4096];
+    snprintf(path, sizeof path, "%s/%03u.png", folder, n++);
+    sim::screenshot(path);
+}
+
 }  // namespace
 
 namespace sim {
@@ -138,6 +149,7 @@ void driverkind(driver kind, uint32_t pages) {
     init();
     st.kind = kind;
     st.pages = pages;
+    st.reporty = 0;
     if (kind == driver::fixed) setgeometry(st.startw, st.starth, st.starth * pages, st.startbits);
 }
 
@@ -283,7 +295,9 @@ int ioctl(unsigned long request, void *arg) {
             st.reporth = own ? 0 : v.yres;
             if ((change || last) && envshot() != nullptr) sim::screenshot(envshot());
             st.changed = st.changed || change;
-            if (v.yoffset + st.s.yres <= st.s.yvres) st.s.yoffset = v.yoffset;  // as a pan would
+            // As on a real kernel: the offset asked for is what it reports
+            // from now on, but only a pan moves the display.
+            if (v.yoffset + st.s.yres <= st.s.yvres) st.reporty = v.yoffset;
             fillvar(v);
             return 0;
         }
@@ -334,11 +348,14 @@ int ioctl(unsigned long request, void *arg) {
             errno = EINVAL;
             return -1;
         }
-        st.s.yoffset = v.yoffset;
+        // The fixed kind pans only to an offset other than the one it reports.
+        if (st.kind == sim::driver::fixed && v.yoffset == st.reporty) return 0;
+        st.s.yoffset = st.reporty = v.yoffset;
         return 0;
     }
     case FBIO_WAITFORVSYNC:
         ++st.s.vsyncs;
+        frame();
         return 0;
     case FBIOBLANK:
         st.s.blanked = reinterpret_cast<uintptr_t>(arg) != FB_BLANK_UNBLANK;

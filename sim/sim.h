@@ -9,6 +9,8 @@
 //                                      puts blue in the high byte (24, 32 bits)
 //   PIRT_SIM_DRIVER=KIND[:PAGES]       the kind of framebuffer driver: legacy
 //                                      (the default), single, fixed (see below)
+//   PIRT_SIM_FRAMES=folder             the picture shown at every vertical-blank
+//                                      wait, as folder/000.png, 001.png, ...
 //   PIRT_SIM_SCREENSHOT=file.png       the picture shown, written each time
 //                                      the screen geometry is about to change
 //                                      and, if it never changed since, when
@@ -91,7 +93,9 @@ void noframebuffer();
 // - fixed: the kernel's emulation over a modern display driver: the start-up
 //   mode only, with `pages` pages; any other size refused (EINVAL), another
 //   depth answered 0 and not applied, no palette, pan refused beyond the
-//   virtual height; its id ends in "drmfb".
+//   virtual height; an offset in a request becomes the one it reports while
+//   the display stays where the last pan put it, and a pan to the offset it
+//   reports moves nothing; its id ends in "drmfb".
 enum class driver { legacy, single, fixed };
 void driverkind(driver kind, uint32_t pages = 1);
 // The fixed kind as measured on a real kernel: a smaller size is answered

@@ -400,9 +400,18 @@ bool emulate(uint32_t pages) {
     return true;
 }
 
+// The presents' pans were the runtime's: the driver goes back to the page
+// it showed when found, by a pan, before any request changes its
+// information. (The modern driver takes an offset from a mode request into
+// what it reports, but its display stays where the last pan put it, and a
+// pan to the offset it now reports moves nothing.)
 void stopemulating() {
     busy = 1;
     if (emu.on) timer(false);
+    if (emu.on && real.pages > 1) {
+        uint32_t found = real.var.yoffset >= real.var.yres ? 1 : 0;
+        if (real.shown != found) pan(found);
+    }
     emu.on = false;
     freeemulated();
     busy = 0;

@@ -237,6 +237,16 @@ TEST(Emulated, AModeTheDriverAppliesIsDrawnStraightIntoIt) {
     EXPECT_EQ(rt::loadword(sim::screenmemory(0) + (5 * 640 + 5) * 4), 0xFF00FF00u);  // no copy in between
 }
 
+TEST(Emulated, AfterAnEmulatedModePageZeroIsShown) {
+    sim::framebuffer(640, 480, 32);
+    sim::driverkind(sim::driver::fixed, 2);
+    rt::setfbp();
+    setmode(19, 0, 0, 0);  // emulated: its present fills the page not shown and pans to it
+    ASSERT_EQ(sim::fb().yoffset, 480u);
+    setmode(-1, 640, 480, 24);  // the driver's own mode: drawn straight into page 0
+    EXPECT_EQ(sim::fb().yoffset, 0u);
+}
+
 TEST(Emulated, ASizeTheModernDriverOnlyReportsIsEmulated) {
     sim::framebuffer(640, 480, 32);
     sim::driverkind(sim::driver::fixed, 2);

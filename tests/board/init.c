@@ -1,0 +1,143 @@
+/* The board test's /init: a static ARM program that readies an emulated
+ * ARM machine the way a Pi's system would, runs the board program on the
+ * serial console, reports its exit status and powers the machine off.
+ *
+ * It mounts the kernel's file systems, loads the modules listed in
+ * /etc/modules.list with the parameters the kernel command line gives them
+ * (as modprobe would), waits for /dev/fb0, the keyboard and the mouse, and
+ * makes /dev/input/event0 the keyboard, as it is on a Pi with one keyboard.
+ * tty1 goes into graphics mode so that the console does not draw over the
+ * framebuffer. */
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/input.h>
+#include <linux/kd.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/reboot.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static char cmdline[4096];
+
+static void say(const char *what, const char *detail) {
+    printf("init: %s%s%s\n", what, detail[0] ? ": " : "", detail);
+    fflush(stdout);
+}
+
+/* The "name.key=value" words of the command line for module name. */
+static void parameters(const char *name, char *out, size_t max) {
+    char words[sizeof cmdline];
+    size_t n = strlen(name);
+    out[0] = 0;
+    strcpy(words, cmdline);
+    for (char *w = strtok(words, " \n"); w != NULL; w = strtok(NULL, " \n")) {
+        for (char *c = w; *c != 0 && *c != '.'; ++c)
+            if (*c == '-') *c = '_';
+        if (strncmp(w, name, n) == 0 && w[n] == '.' && strlen(out) + strlen(w) + 2 < max) {
+            strcat(out, w + n + 1);
+            strcat(out, " ");
+        }
+    }
+}
+
+static void modules(void) {
+    FILE *list = fopen("/etc/modules.list", "r");
+    char path[512];
+    while (list != NULL && fgets(path, sizeof path, list) != NULL) {
+        path[strcspn(path, "\n")] = 0;
+        const char *base = strrchr(path, '/') ? strrchr(path, '/') + 1 : path;
+        char name[128], params[512];
+        snprintf(name, sizeof name, "%s", base);
+        *strstr(name, ".ko") = 0;
+        for (char *c = name; *c != 0; ++c)
+            if (*c == '-') *c = '_';
+        parameters(name, params, sizeof params);
+        int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || (syscall(SYS_finit_module, fd, params, 0) != 0 && errno != EEXIST)) say("cannot load", name);
+        if (fd >= 0) close(fd);
+    }
+    if (list != NULL) fclose(list);
+}
+
+static int has(unsigned long *bits, int bit) { return (bits[bit / (8 * sizeof *bits)] >> (bit % (8 * sizeof *bits))) & 1; }
+
+/* The event device with a key A (the keyboard) or a left button and
+ * relative motion (a mouse), -1 if none yet. */
+static int find(int mouse) {
+    for (int i = 0; i < 16; ++i) {
+        char path[64];
+        snprintf(path, sizeof path, "/dev/input/event%d", i);
+        int fd = open(path, O_RDONLY);
+        if (fd < 0) continue;
+        unsigned long keys[KEY_MAX / (8 * sizeof(long)) + 1] = {0}, rel[1] = {0};
+        ioctl(fd, EVIOCGBIT(EV_KEY, sizeof keys), keys);
+        ioctl(fd, EVIOCGBIT(EV_REL, sizeof rel), rel);
+        close(fd);
+        if (mouse ? has(keys, BTN_LEFT) && has(rel, REL_X) : has(keys, KEY_A)) return i;
+    }
+    return -1;
+}
+
+static void waitfor(const char *what, int (*ready)(void)) {
+    for (int i = 0; i < 100 && !ready(); ++i) usleep(50000);
+    if (!ready()) say("no", what);
+}
+static int fbready(void) { return access("/dev/fb0", F_OK) == 0; }
+static int keyboardready(void) { return find(0) >= 0; }
+static int mouseready(void) { return find(1) >= 0; }
+
+int main(void) {
+    mount("devtmpfs", "/dev", "devtmpfs", 0, NULL);
+    mount("proc", "/proc", "proc", 0, NULL);
+    mount("sysfs", "/sys", "sysfs", 0, NULL);
+    int console = open("/dev/console", O_RDWR);
+    if (console >= 0) {
+        dup2(console, 0), dup2(console, 1), dup2(console, 2);
+        if (console > 2) close(console);
+    }
+    int fd = open("/proc/cmdline", O_RDONLY);
+    if (fd >= 0) {
+        ssize_t n = read(fd, cmdline, sizeof cmdline - 1);
+        cmdline[n > 0 ? n : 0] = 0;
+        close(fd);
+    }
+    modules();
+    waitfor("framebuffer", fbready);
+    waitfor("keyboard", keyboardready);
+    waitfor("mouse", mouseready);
+    int keyboard = find(0);
+    if (keyboard > 0) {
+        char path[64];
+        snprintf(path, sizeof path, "/dev/input/event%d", keyboard);
+        rename("/dev/input/event0", "/dev/input/event90");
+        symlink(path, "/dev/input/event0");
+    }
+    int tty = open("/dev/tty1", O_RDWR);
+    if (tty >= 0) ioctl(tty, KDSETMODE, KD_GRAPHICS);
+    say("starting the program", "");
+    pid_t pid = fork();
+    if (pid == 0) {
+        char *argv[] = {"/app", NULL}, *envp[] = {"PATH=/", "TERM=linux", NULL};
+        execve("/app", argv, envp);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    printf("@@APPEXIT %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    fflush(stdout);
+    char answer[8];
+    read(0, answer, sizeof answer);  /* the host has taken its last screendump */
+    if (tty >= 0) ioctl(tty, KDSETMODE, KD_TEXT);
+    sync();
+    reboot(RB_POWER_OFF);
+    return 0;
+}
