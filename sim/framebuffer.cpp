@@ -47,6 +47,10 @@ void init() {
     if (!st.initialised) simfb::reset();
 }
 
+// The driver's memory: like a real one it has a limit, and refuses a
+// geometry or a mapping beyond it.
+constexpr uint64_t memorylimit = uint64_t{1} << 30;
+
 // Geometries the driver offers: those of the video modes, and the start-up one.
 bool accepted(const fb_var_screeninfo &v) {
     bool known = v.xres == st.startw && v.yres == st.starth;
@@ -54,13 +58,16 @@ bool accepted(const fb_var_screeninfo &v) {
         known = known || (v.xres == static_cast<uint32_t>(m.width) && v.yres == static_cast<uint32_t>(m.height));
     bool bits = v.bits_per_pixel == 8 || v.bits_per_pixel == 16 || v.bits_per_pixel == 32;
     bool virt = v.xres_virtual == v.xres && (v.yres_virtual == v.yres || v.yres_virtual == 2 * v.yres);
-    return known && bits && virt;
+    bool fits = uint64_t{v.xres} * (v.bits_per_pixel / 8) * v.yres_virtual <= memorylimit;
+    return known && bits && virt && fits;
 }
 
-void resize(uint64_t bytes) {
+bool resize(uint64_t bytes) {
+    if (bytes > memorylimit) return false;
     struct stat sb;
     if (fstat(st.fd, &sb) == 0 && static_cast<uint64_t>(sb.st_size) < bytes)
-        if (ftruncate(st.fd, static_cast<off_t>(bytes)) != 0) abort();
+        return ftruncate(st.fd, static_cast<off_t>(bytes)) == 0;
+    return true;
 }
 
 void setgeometry(uint32_t w, uint32_t h, uint32_t vh, uint32_t bits) {
@@ -71,7 +78,7 @@ void setgeometry(uint32_t w, uint32_t h, uint32_t vh, uint32_t bits) {
     s.bits = bits;
     s.linelength = w * (bits / 8) + st.pad;
     s.yoffset = 0;
-    resize(uint64_t{s.linelength} * vh);
+    if (!resize(uint64_t{s.linelength} * vh)) abort();  // a start-up screen too large to simulate
 }
 
 void field(fb_bitfield &f, uint32_t offset, uint32_t length) {
@@ -196,7 +203,7 @@ uint8_t *screenmemory(size_t bytes) {
     init();
     if (!st.present) return nullptr;
     if (st.shown != nullptr) munmap(st.shown, st.shownlen);
-    resize(bytes);
+    if (!resize(bytes)) return nullptr;
     struct stat sb;
     if (fstat(st.fd, &sb) != 0) abort();
     st.shownlen = static_cast<size_t>(sb.st_size);
@@ -266,7 +273,7 @@ int memfd() {
     return st.present ? st.fd : -1;
 }
 
-void ensure(uint64_t bytes) { resize(bytes); }
+bool ensure(uint64_t bytes) { return resize(bytes); }
 
 int ioctl(unsigned long request, void *arg) {
     switch (request) {

@@ -21,11 +21,11 @@ namespace {
 // The seam's calls, in the order of their names below.
 enum seamcall {
     c_open, c_creat, c_close, c_read, c_write, c_lseek, c_ioctl, c_dup2, c_mmap, c_munmap,
-    c_fork, c_execvp, c_waitpid, c_exit, c_signal, c_setitimer, c_gettimeofday, ncallnames
+    c_fork, c_execvp, c_waitpid, c_exit, c_signal, c_sigaction, c_raise, c_setitimer, c_gettimeofday, ncallnames
 };
 constexpr const char *callnames[ncallnames] = {
     "open", "creat", "close", "read", "write", "lseek", "ioctl", "dup2", "mmap", "munmap",
-    "fork", "execvp", "waitpid", "_exit", "signal", "setitimer", "gettimeofday",
+    "fork", "execvp", "waitpid", "_exit", "signal", "sigaction", "raise", "setitimer", "gettimeofday",
 };
 
 int callid(const char *name) {
@@ -316,7 +316,10 @@ int dup2(int fd, int to) {
 void *mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset) {
     if (refused(c_mmap)) return MAP_FAILED;
     // The real driver refuses more than its memory; the simulated screen grows.
-    if (sameas(fd, simfb::memfd())) simfb::ensure(uint64_t{len} + static_cast<uint64_t>(offset));
+    if (sameas(fd, simfb::memfd()) && !simfb::ensure(uint64_t{len} + static_cast<uint64_t>(offset))) {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    }
     return ::mmap(addr, len, prot, flags, fd, offset);
 }
 
@@ -348,6 +351,16 @@ void _exit(int status) {
 sighandler_t signal(int sig, sighandler_t handler) {
     if (refused(c_signal)) return SIG_ERR;
     return ::signal(sig, handler);
+}
+
+int sigaction(int sig, const struct sigaction *action, struct sigaction *old) {
+    if (refused(c_sigaction)) return -1;
+    return ::sigaction(sig, action, old);
+}
+
+int raise(int sig) {
+    if (refused(c_raise)) return -1;
+    return ::raise(sig);
 }
 
 int setitimer(int which, const struct itimerval *value) {

@@ -24,10 +24,11 @@ using rt::ptr;
 using rt::storeword;
 
 // Claims bytes at the heap pointer; 0 (after error 2) when the heap pointer
-// would not stay strictly below heaphi or the sum leaves 32 bits.
+// would not stay strictly below heaphi or the sum leaves 32 bits, and when
+// it lies below the area (intrinsic 21 takes any address).
 uint8_t *claim(uint64_t bytes) {
     uint64_t end = uint64_t{addr(dseg.heapptr)} + bytes;
-    if (end >= addr(dseg.heaphi)) {
+    if (end >= addr(dseg.heaphi) || addr(dseg.heapptr) < addr(heaplo)) {
         rt::error(rt::errmemory);
         return nullptr;
     }
@@ -104,7 +105,12 @@ uint8_t *mkarray(const int32_t *dimensions, int32_t n, int32_t size, int32_t off
     return dseg.baseadr;
 }
 
-int32_t intr18(void) { return static_cast<int32_t>(addr(dseg.heaphi) - addr(dseg.heapptr)); }
+// Past the limit the bytes left are negative; below the area there are none
+// to give (a reservation is refused there).
+int32_t intr18(void) {
+    if (addr(dseg.heapptr) < addr(heaplo)) return 0;
+    return static_cast<int32_t>(addr(dseg.heaphi) - addr(dseg.heapptr));
+}
 uint8_t *intr20(void) { return dseg.heapptr; }
 void intr21(uint8_t *p) { dseg.heapptr = p; }
 

@@ -9,6 +9,10 @@
 // an extended key as 0 followed by its scan code.
 #include "devices.h"
 
+#include <errno.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
 #include <initializer_list>
 
 #include "arith/arith.h"
@@ -17,9 +21,19 @@
 #include "platform/platform.h"
 #include "system/system.h"
 
+namespace {
+
+bool cursorhidden;  // the runtime's last word to the console's cursor
+
+}  // namespace
+
 namespace rt {
 
-void putcharnow(uint8_t b) { (void)pf::write(1, &b, 1); }
+// A console that takes no more (output to a full disk, a closed pipe) is
+// error 3: the program's report did not reach anyone.
+void putcharnow(uint8_t b) {
+    if (pf::write(1, &b, 1) != 1) error(errio);
+}
 
 void text(const char *s) {
     for (; *s != 0; ++s) putcharnow(static_cast<uint8_t>(*s));
@@ -31,16 +45,35 @@ void crlf() {
 }
 
 void cursor(bool show) {
+    cursorhidden = !show;
     text("\033[?25");
     putcharnow(show ? 'h' : 'l');
 }
 
+namespace {
+
+// A terminal that answers a read with an error or nothing has hung up:
+// the person is gone and no key will come. (A pipe's end is just the end.)
+bool hungup(ssize_t n) {
+    if (n < 0) return errno == EIO;
+    struct termios t;
+    return pf::ioctl(0, TCGETS, &t) == 0;
+}
+
+}  // namespace
+
 uint8_t readstd() {
     waiting();
     uint8_t b = 0;
-    if (pf::read(0, &b, 1) != 1) return 0;
-    return b;
+    ssize_t n = pf::read(0, &b, 1);
+    if (n == 1) return b;
+    // Asking again would spin for ever: the run ends as a hang-up ends a
+    // process, with status 129, through the end sequence.
+    if (hungup(n) && inrun()) endrun(hangupstatus);
+    return 0;
 }
+
+bool hiddencursor() { return cursorhidden; }
 
 int32_t conout(int32_t c) {
     uint8_t b = static_cast<uint8_t>(c);

@@ -22,6 +22,11 @@ uint8_t readstd();           // one byte from standard input; 0 when none came
 void text(const char *s);    // a zero-terminated message, byte by byte, past the devices
 void crlf();                 // carriage return and line feed the same way
 void cursor(bool show);      // the console cursor on or off
+bool hiddencursor();         // the runtime hid it last
+
+// The status of a run that ended because the terminal hung up: what a
+// process killed by the hang-up signal reports, 128 + 1.
+constexpr int32_t hangupstatus = 129;
 
 // A key is waiting: an extended key's scan code, or bytes on standard input.
 bool keyhit();

@@ -24,18 +24,23 @@ bool outbuffered() { return dseg.outbufflg == 'O'; }
 
 block outblock() { return {dseg.outbuf, bufsize, &dseg.outinx}; }
 
-// The next byte of the input side, or -1 at end of file or on failure.
+constexpr int32_t endoffile = -1, failed = -2;
+
+// The next byte of the input side, or endoffile, or failed when the handle
+// cannot be read (closed, never opened, open for writing only).
 int32_t nextbyte() {
     if (!inbuffered()) {
         uint8_t b;
-        return pf::read(dseg.infd, &b, 1) == 1 ? b : -1;
+        ssize_t n = pf::read(dseg.infd, &b, 1);
+        return n == 1 ? b : n == 0 ? endoffile : failed;
     }
     if (dseg.ininx >= dseg.inbufsiz) {
         ssize_t n = pf::read(dseg.infd, dseg.inbuf, bufsize);
         dseg.inbufsiz = n > 0 ? static_cast<int32_t>(n) : 0;
         dseg.ininx = 0;
+        if (n < 0) return failed;
     }
-    if (dseg.ininx >= dseg.inbufsiz) return -1;
+    if (dseg.ininx >= dseg.inbufsiz) return endoffile;
     return dseg.inbuf[dseg.ininx++];
 }
 
@@ -58,13 +63,14 @@ int32_t openo3(int32_t) {
 }
 
 // End of file is reported once as the end-of-input code; every further read
-// without data is error 3 and the same code again.
+// without data is error 3 and the same code again. A handle that cannot be
+// read at all is error 3 from the first read, not an empty file.
 int32_t chin3(int32_t) {
     int32_t c = nextbyte();
-    bool reported = false;
+    bool reported = c == failed;
     if (c < 0) {
         c = endofinput;
-        reported = dseg.eofflag != 0;
+        reported = reported || dseg.eofflag != 0;
         dseg.eofflag = endofinput;
     }
     dseg.lastch = c;

@@ -57,9 +57,33 @@ int32_t byteswaiting() {
 
 bool keyhit() { return dseg.scancode != 0 || byteswaiting() > 0; }
 
+namespace {
+
+// The next byte of the sequence when one is waiting: the sequence never
+// waits for a byte that has not come.
+bool more(uint32_t &v, uint8_t &b) {
+    if (byteswaiting() <= 0) return false;
+    b = readstd();
+    v = v << 8 | b;
+    return true;
+}
+
+}  // namespace
+
+// The bytes of one sequence as the console sends them after the escape, no
+// more: a letter (Alt and a key); or "[" and then "[" and a letter (F1 to
+// F5), digits up to "~" (the editing and function keys), or one letter (the
+// cursor keys, keypad 5, Pause). What follows it stays for the next read.
 int32_t getscan() {
     uint32_t v = 0;
-    while (byteswaiting() > 0) v = (v << 8) | readstd();
+    uint8_t b;
+    if (more(v, b) && b == '[' && more(v, b)) {
+        if (b == '[')
+            more(v, b);
+        else
+            while (b >= '0' && b <= '9' && more(v, b)) {
+            }
+    }
     for (int i = 0; i < 76; ++i)
         if (scntbl[i] == v) return i + 16;
     return 0;

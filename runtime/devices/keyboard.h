@@ -11,8 +11,8 @@ constexpr int32_t scanpause = 69;  // the Pause key: escape, then [P
 // Bytes in the terminal's input queue; a failed request counts as none.
 int32_t byteswaiting();
 
-// Consumes every waiting byte; returns the scan code of the sequence, 0 if
-// it is not one the console sends.
+// Takes the bytes of one escape sequence, as many as have come; returns its
+// scan code, 0 if it is not one the console sends.
 int32_t getscan();
 
 }  // namespace rt

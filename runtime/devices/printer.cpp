@@ -1,6 +1,6 @@
-// The printer devices on one handle: device 2 sends each byte at once and
-// loses it without notice when the printer is missing; device 5 collects
-// 256-byte blocks and reports a failed block or flush as error 3.
+// The printer devices on one handle: device 2 sends each byte at once,
+// device 5 collects 256-byte blocks; a byte, block or flush the printer does
+// not take (none attached, out of paper) is error 3.
 #include "block.h"
 #include "core/core.h"
 #include "devices.h"
@@ -16,7 +16,7 @@ block prblock() { return {dseg.prbuf, sizeof dseg.prbuf, &dseg.prinx}; }
 
 int32_t prout(int32_t c) {
     uint8_t b = static_cast<uint8_t>(c);
-    (void)pf::write(dseg.printfd, &b, 1);
+    if (pf::write(dseg.printfd, &b, 1) != 1) error(errio);
     return 0;
 }
 

@@ -485,6 +485,20 @@ void givebackscreen() {
     busy = 0;
 }
 
+// Only system calls on what start-up recorded: a signal's handler can call it.
+void rescuescreen() {
+    struct itimerval off = {};
+    pf::setitimer(ITIMER_REAL, &off);
+    emu.on = false;
+    if (!real.known) return;
+    fb_var_screeninfo v = real.var;
+    v.yres_virtual = v.yres;  // one page, as at the end
+    v.yoffset = 0;
+    pf::ioctl(dseg.fbfd, FBIOPAN_DISPLAY, &v);
+    pf::ioctl(dseg.fbfd, FBIOPUT_VSCREENINFO, &v);
+    pf::ioctl(dseg.fbfd, FBIOBLANK, reinterpret_cast<void *>(uintptr_t{FB_BLANK_UNBLANK}));
+}
+
 void resetemulation() {
     stopemulating();
     busy = 1;

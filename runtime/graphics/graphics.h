@@ -35,4 +35,8 @@ void showscreen();
 // runtime emulated a mode on it.
 void givebackscreen();
 
+// A process dying of a signal: the screen back in the mode found at start,
+// one page, unblanked. Async-signal-safe: system calls only.
+void rescuescreen();
+
 }  // namespace rt

@@ -28,6 +28,8 @@ int execvp(const char *file, char *const argv[]) { return ::execvp(file, argv); 
 pid_t waitpid(pid_t pid, int *status, int options) { return ::waitpid(pid, status, options); }
 void _exit(int status) { ::_exit(status); }
 sighandler_t signal(int sig, sighandler_t handler) { return ::signal(sig, handler); }
+int sigaction(int sig, const struct sigaction *action, struct sigaction *old) { return ::sigaction(sig, action, old); }
+int raise(int sig) { return ::raise(sig); }
 
 int setitimer(int which, const struct itimerval *value) { return ::setitimer(static_cast<__itimer_which>(which), value, nullptr); }
 

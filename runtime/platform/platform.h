@@ -33,6 +33,8 @@ int execvp(const char *file, char *const argv[]);
 pid_t waitpid(pid_t pid, int *status, int options);
 [[noreturn]] void _exit(int status);
 sighandler_t signal(int sig, sighandler_t handler);
+int sigaction(int sig, const struct sigaction *action, struct sigaction *old);
+int raise(int sig);
 
 // The interval timer that paces an emulated screen's presents.
 int setitimer(int which, const struct itimerval *value);

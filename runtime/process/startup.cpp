@@ -1,6 +1,7 @@
 // The process: start-up once, one or more runs of the program, and the end
 // sequence, which nothing may interrupt. The terminal is in raw mode from the
 // first step to the last and is given back exactly as it was found.
+#include <errno.h>
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <signal.h>
@@ -43,6 +44,70 @@ void nopage2() {
     if (fd >= 0) pf::close(fd);
 }
 
+// Descriptors 0, 1 and 2 closed at start would be taken by the first files
+// opened (the screen, a program's file) and get the console's bytes:
+// /dev/null stands in for each, first of all.
+void standardfiles() {
+    for (int fd = 0; fd < 3; ++fd)
+        if (pf::dup2(fd, fd) < 0) pf::open("/dev/null", O_RDWR);
+}
+
+// ---- signals ----------------------------------------------------------------
+// However the process goes, the terminal, the cursor and the screen come
+// back. The handlers make only system calls, on what start-up recorded.
+
+constexpr int fatal[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void giveback() {
+    if (havesaved) pf::ioctl(0, TCSETS, &saved);
+    if (rt::hiddencursor()) {
+        static const char show[] = "\033[?25h";
+        (void)pf::write(1, show, sizeof show - 1);
+    }
+}
+
+// Dies of the same signal, so the parent sees the real cause.
+void dying(int sig) {
+    giveback();
+    rt::rescuescreen();
+    pf::signal(sig, SIG_DFL);
+    pf::raise(sig);  // delivered as the handler returns (a fault: at once again)
+}
+
+void stopping(int);
+
+void handle(int sig, void (*fn)(int), int flags) {
+    struct sigaction a = {};
+    a.sa_handler = fn;
+    a.sa_flags = SA_RESTART | flags;
+    sigemptyset(&a.sa_mask);
+    struct sigaction old = {};
+    pf::sigaction(sig, &a, &old);
+    if (old.sa_handler == SIG_IGN) pf::sigaction(sig, &old, nullptr);  // ignored (nohup): it stays so
+}
+
+// Ctrl-Z from job control: the terminal as found while stopped, raw again,
+// and the cursor as the program had it, once continued. The signal is not
+// blocked in its own handler, so it stops the process right here.
+void stopping(int) {
+    int saved = errno;
+    giveback();
+    pf::signal(SIGTSTP, SIG_DFL);
+    pf::raise(SIGTSTP);
+    handle(SIGTSTP, stopping, SA_NODEFER);
+    setraw();
+    if (rt::hiddencursor()) {
+        static const char hide[] = "\033[?25l";
+        (void)pf::write(1, hide, sizeof hide - 1);
+    }
+    errno = saved;
+}
+
+void catchsignals() {
+    for (int sig : fatal) handle(sig, dying, 0);
+    handle(SIGTSTP, stopping, SA_NODEFER);
+}
+
 // Each word after the program name and a space, then a carriage return,
 // appended to whatever device 8 still holds.
 void feedargs() {
@@ -54,7 +119,9 @@ void feedargs() {
 }
 
 void startup(int argc, char **argv) {
+    standardfiles();
     havesaved = pf::ioctl(0, TCGETS, &saved) == 0;
+    catchsignals();
     setraw();
     dseg.errnum = 0;
     dseg.traps = -1;
@@ -80,8 +147,9 @@ int32_t endsequence(int32_t endvalue) {
         rt::setmode(3);
     }
     // An emulated screen gives the real one back as it was found, before
-    // the report is written on it.
+    // the report is written on it; and the console's cursor is shown.
     rt::givebackscreen();
+    if (rt::hiddencursor()) rt::cursor(true);
     if (dseg.errnum != 0) rt::report();
     nopage2();
     // Writing back settings that were never read would break a terminal.

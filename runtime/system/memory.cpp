@@ -106,7 +106,13 @@ void fillhalfwords(uint8_t *a, uint32_t value, uint32_t count) {
 
 extern "C" {
 
+// A count of 2^31 bytes or more (a negative one) would reach past every area
+// of a 32-bit process: error 2, and nothing is moved or filled.
 void intr100(uint8_t *d, const uint8_t *s, int32_t count) {
+    if (count < 0) {
+        rt::error(rt::errmemory);
+        return;
+    }
     uint32_t n = static_cast<uint32_t>(count);
     if (d == s) return;
     if (reinterpret_cast<uintptr_t>(d) < reinterpret_cast<uintptr_t>(s))
@@ -116,6 +122,10 @@ void intr100(uint8_t *d, const uint8_t *s, int32_t count) {
 }
 
 void intr101(uint8_t *a, int32_t value, int32_t count) {
+    if (count < 0) {
+        rt::error(rt::errmemory);
+        return;
+    }
     rt::fillbytes(a, static_cast<uint8_t>(value), static_cast<uint32_t>(count));
 }
 

@@ -76,6 +76,16 @@ class Report(unittest.TestCase):
         self.assertEqual(r.status, 0)
         self.assertEqual(r.after, r.before)
 
+    def test_a_report_nobody_can_read_is_not_a_success(self):
+        # Output to a full disk: the first byte fails, error 3 ends the run,
+        # and the exit status says so instead of the board's model.
+        env = dict(os.environ, PIRT_SIM_REDIRECT="/proc/cpuinfo=" + os.path.join(FIXTURES, "pi3b.txt"))
+        from ptyrun import EMU, exe
+        with open("/dev/full", "w") as full:
+            r = subprocess.run(EMU + [exe("pirev-sim")], stdin=subprocess.DEVNULL, stdout=full,
+                               stderr=subprocess.PIPE, env=env, timeout=60)
+        self.assertEqual(r.returncode, 3)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

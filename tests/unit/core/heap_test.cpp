@@ -259,4 +259,22 @@ TEST(Arrays, TooLargeIsRefusedWithoutWritingPastTheArea) {
               2);
 }
 
+TEST(Heap, AHeapPointerBelowTheAreaReservesNothing) {
+    rig::run([]() -> int32_t {
+        intr17(0);
+        uint8_t *below = reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(heaplo) - 64);
+        intr21(below);
+        EXPECT_EQ(intr18(), 0);  // nothing left to give there
+        EXPECT_EQ(intr3(8), nullptr);
+        EXPECT_EQ(intr22(), 2);
+        EXPECT_EQ(intr20(), below);  // the pointer as the program set it
+        int32_t dims[] = {4};
+        static uint8_t variable[8];
+        dseg.baseary = variable;
+        EXPECT_EQ(mkarray(dims, 1, 4, 0), nullptr);
+        EXPECT_EQ(intr22(), 2);
+        return 0;
+    });
+}
+
 }  // namespace

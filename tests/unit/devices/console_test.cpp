@@ -3,6 +3,9 @@
 // standard output in a memory file; the simulated platform counts writes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "rig.h"
 
 namespace {
@@ -76,6 +79,26 @@ TEST(Console, CursorVisibility) {
     intr88(7);
     EXPECT_EQ(out.text(), "\033[?25l\033[?25h\033[?25h");
     EXPECT_EQ(dseg.penx, 5);
+}
+
+TEST(Console, OutputThatCannotBeWrittenIsErrorThree) {
+    int saved = dup(1);
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    dup2(full, 1);
+    intr17(0);
+    intr8(0, 'x');
+    int32_t e = intr22();
+    intr17(-1);
+    int32_t end = rig::run([]() -> int32_t {
+        intr255(0, reinterpret_cast<const uint8_t *>("report"));
+        return 0;
+    });
+    dup2(saved, 1);
+    close(saved);
+    close(full);
+    EXPECT_EQ(e, 3);
+    EXPECT_EQ(end, 3);  // trapped, the first byte ends the run
 }
 
 }  // namespace

@@ -257,6 +257,24 @@ TEST(FileWrite, WaitingBytesAreWrittenWhenTheRunEnds) {
     }
 }
 
+TEST(FileRead, AHandleThatCannotBeReadIsErrorThreeFromTheFirstRead) {
+    intr17(0);
+    std::string path = rig::tempfile("data");
+    int32_t closed = openfile(path);
+    intr32(closed);
+    int32_t writeonly = openfile(path + "-w", 1);
+    unlink((path + "-w").c_str());
+    for (int32_t handle : {closed, writeonly, 57, -1}) {
+        for (int32_t letter : {'i', 'I'}) {
+            intr24(handle, letter);
+            intr13(3);
+            EXPECT_EQ(intr7(3), 26) << handle;
+            EXPECT_EQ(intr22(), 3) << handle << " " << char(letter);  // not an empty file
+        }
+    }
+    intr32(writeonly);
+}
+
 TEST(FileWrite, FailuresAreErrorThree) {
     intr17(0);
     std::string path = rig::tempfile("");

@@ -35,6 +35,7 @@ TEST(LineEditor, EditsEchoesAndHandsOutTheLine) {
         {"\b\bx\n", "x\n", "120 10 ", 2},                               // nothing to erase
         {"\xe9\r", "\xe9\r\n", "233 13 ", 2},
         {"", "\x1a\n", "26 ", 1},                                       // end of input
+        {"ab\x1b[Acd\rxy\r", "abcd\r\nxy\r\n", "97 98 99 100 13 120 121 13 ", 8},  // typed ahead of a key
     };
     for (auto &c : cases) {
         rig::Stdin in(c.typed);
@@ -104,7 +105,8 @@ TEST(RawKeys, ExtendedKeysAreZeroThenTheScanCode) {
         {"\x1b", "27 ", 1},                             // nothing behind the escape
         {"\x7f\x08", "8 8 ", 2},
         {"", "26 26 ", 2},
-        {"\x1b[A\x1b[B", "0 26 ", 2},                  // two sequences merge into nothing
+        {"\x1b[A\x1b[B", "0 72 0 80 ", 4},             // two keys typed together stay two
+        {"\x1b[Ax\x1bq7", "0 72 120 0 16 55 ", 6},     // and keys after a sequence stay keys
     };
     for (auto &c : cases) {
         rig::Stdin in(c.typed);

@@ -69,8 +69,9 @@ TEST(Printer, MissingPrinter) {
     EXPECT_EQ(dseg.printfd, -1);
     intr17(0);
     send(2, 10);
+    EXPECT_EQ(intr22(), 3);  // each byte to a missing printer is an error
     send(5, 10);
-    EXPECT_EQ(intr22(), 0);
+    EXPECT_EQ(intr22(), 0);  // only collected so far
     intr15(5);
     EXPECT_EQ(intr22(), 3);
     EXPECT_EQ(dseg.prinx, 10);  // kept for the next try

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <time.h>
 
 #include <set>
 #include <utility>
@@ -106,6 +107,73 @@ TEST(Line, WalksThroughBresenhamsPoints) {
         EXPECT_EQ(dseg.penx, c.x1);
         EXPECT_EQ(dseg.peny, c.y1);
     }
+}
+
+// Every point of the walk from (x0, y0) to (x1, y1), one by one, as drawn
+// on a w x h drawable area with the pattern (a set bit skips a point).
+points walked(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t pattern, int64_t w, int64_t h) {
+    int64_t dx = x1 - x0, dy = y1 - y0, sx = dx >= 0 ? 1 : -1, sy = dy >= 0 ? 1 : -1;
+    dx = dx < 0 ? -dx : dx, dy = dy < 0 ? -dy : dy;
+    bool xmajor = dx >= dy;
+    int64_t major = xmajor ? dx : dy, minor = xmajor ? dy : dx, err = 2 * minor - major;
+    points out;
+    for (int64_t i = 0, x = x0, y = y0; i <= major; ++i) {
+        bool skip = (pattern >> (7 - i % 8)) & 1;
+        if (!skip && x >= 0 && x < w && y >= 0 && y < h) out.insert({int(x), int(y)});
+        if (err < 0) {
+            err += 2 * minor;
+            if (xmajor) x += sx;
+            else y += sy;
+        } else {
+            err += 2 * (minor - major);
+            x += sx, y += sy;
+        }
+    }
+    return out;
+}
+
+points litall(int w, int h) {
+    points p;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (intr44(x, y) != 0) p.insert({x, y});
+    return p;
+}
+
+TEST(Line, LongLinesFarOffTheScreenDrawOnlyTheirVisiblePart) {
+    struct {
+        int32_t x0, y0, x1, y1, colour;
+    } cases[] = {
+        {-100000, -50, 100000, 300, 1},          {5, -1000000, 200, 1000000, 1},
+        {1000000, 1000000, -1000000, -999000, 1}, {-70003, 150, 90000, 151, 0x3A01},
+        {325, 0, -200000, 399, 0x0101},          {-250005, 399, 250000, -1, 0xF001},
+        {160, -3000006, 161, 3000000, 0x5501},   {400, 10, 500, 20, 1},  // wholly off the screen
+    };
+    for (auto c : cases) {
+        screen(8);
+        memset(dseg.framebuf, 0, dseg.framelen);  // both pages
+        intr43(c.x0, c.y0);
+        intr42(c.x1, c.y1, c.colour);
+        EXPECT_EQ(litall(320, 400), walked(c.x0, c.y0, c.x1, c.y1, (c.colour >> 8) & 255, 320, 400))
+            << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
+        EXPECT_EQ(dseg.penx, c.x1);
+        EXPECT_EQ(dseg.peny, c.y1);
+    }
+    // Across all of the 32-bit range: the same visible part at once, one
+    // pixel a column, and the pen at its end.
+    screen(8);
+    memset(dseg.framebuf, 0, dseg.framelen);
+    timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    intr43(INT32_MIN, 0);
+    intr42(INT32_MAX, 5, 1);
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    EXPECT_LT((t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9, 1.0);
+    points lit = litall(320, 400);
+    EXPECT_EQ(lit.size(), 320u);
+    for (auto [x, y] : lit) EXPECT_TRUE(y == 2 || y == 3) << x << "," << y;
+    EXPECT_EQ(dseg.penx, INT32_MAX);
+    EXPECT_EQ(dseg.peny, 5);
 }
 
 TEST(Line, PatternSkipsPointsWhereItsBitsAreSet) {

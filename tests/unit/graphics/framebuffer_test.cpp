@@ -455,6 +455,28 @@ TEST(EndOfProcess, TheSimulatedScreenShotIsWhatTheProgramLeft) {
     unsetenv("PIRT_SIM_SCREENSHOT");
 }
 
+TEST(EndOfProcess, ADyingProcessGivesTheScreenBackAsFound) {
+    for (bool fixed : {false, true}) {
+        sim::framebuffer(800, 600, 32);
+        if (fixed) sim::driverkind(sim::driver::fixed, 2);
+        rt::setfbp();
+        {
+            rig::Stdout quiet;
+            intr45(19);
+        }
+        intr99(1);
+        xintr105(-1);
+        rt::rescuescreen();  // what a signal's handler does, system calls only
+        const sim::screen &s = sim::fb();
+        EXPECT_EQ(s.xres, 800u) << fixed;
+        EXPECT_EQ(s.yres, 600u);
+        EXPECT_EQ(s.bits, 32u);
+        EXPECT_EQ(s.yvres, fixed ? 1200u : 600u);  // one page (the fixed kind keeps its own)
+        EXPECT_EQ(s.yoffset, 0u);
+        EXPECT_FALSE(s.blanked);
+    }
+}
+
 TEST(EndOfProcess, NoWaitWhileACapturedCtrlCIsPending) {
     sim::framebuffer(1280, 720, 16);
     char name[] = "prog";

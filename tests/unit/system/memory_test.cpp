@@ -48,6 +48,24 @@ TEST(Fill, AgreesWithMemsetAndStoresTheLowByte) {
         }
 }
 
+TEST(MoveAndFill, CountsOf2To31OrMoreAreErrorTwoAndTouchNothing) {
+    intr17(0);
+    for (int32_t n : {-1, INT32_MIN, -16}) {
+        pattern();
+        intr100(arena + 1, arena, n);
+        EXPECT_EQ(intr22(), 2) << n;
+        intr101(arena, 0xAA, n);
+        EXPECT_EQ(intr22(), 2) << n;
+        EXPECT_EQ(memcmp(arena, expect, sizeof arena), 0) << n;
+    }
+    intr17(-1);
+    EXPECT_EQ(rig::run([]() -> int32_t {
+                  intr101(arena, 0, -1);
+                  return 0;
+              }),
+              2);
+}
+
 TEST(Fill, LargeRangesMatchToo) {
     static uint8_t big[1 << 20], ref[1 << 20];
     for (int off : {0, 3, 15}) {

@@ -1,0 +1,163 @@
+"""Goal: the terminal, the cursor and the screen come back on every way out,
+a hang-up ends the process instead of a spin, and closed standard
+descriptors take nothing from the program. Method: the ways program in a
+real pseudo-terminal: signals sent to it, faults of its own, a hang-up with
+SIGHUP ignored (as nohup leaves it), Ctrl-Z under job control; the terminal
+settings are compared before, while stopped and after."""
+import os
+import pty
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+import fcntl
+
+from ptyrun import EMU, exe, israw, run
+
+SHOW = b"\x1b[?25h"
+
+# Job control: the program in a process group of its own, in the
+# foreground of the terminal, with its parent in the same session (a
+# process alone in its session is in an orphaned group, which never stops).
+JOBS = r"""
+import os, signal, sys
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.tcsetpgrp(0, os.getpgrp())
+    os.execvp(sys.argv[1], sys.argv[1:])
+print("child", pid, flush=True)
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if os.WIFSTOPPED(status):
+        print("stopped", flush=True)
+        continue
+    break
+code = os.waitstatus_to_exitcode(status)
+os._exit(code if code >= 0 else 128 - code)
+"""
+
+
+class Session:
+    """The program in a fresh pseudo-terminal, read as it writes."""
+
+    def __init__(self, args, jobs=False, nohup=False):
+        self.master, self.slave = os.openpty()
+        self.before = termios.tcgetattr(self.slave)
+        argv = EMU + [exe("ways")] + args
+        if jobs:
+            argv = [sys.executable, "-c", JOBS] + argv
+
+        def start():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if nohup:
+                signal.signal(signal.SIGHUP, signal.SIG_IGN)
+        self.proc = subprocess.Popen(argv, stdin=self.slave, stdout=self.slave, stderr=self.slave,
+                                     preexec_fn=start, close_fds=True)
+        self.out = b""
+
+    def read(self, until, timeout=30):
+        deadline = time.monotonic() + timeout
+        while until not in self.out:
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"{until!r} not seen in {self.out!r}")
+            r, _, _ = select.select([self.master], [], [], 0.05)
+            if r:
+                try:
+                    self.out += os.read(self.master, 65536)
+                except OSError:
+                    time.sleep(0.05)
+        return self.out
+
+    def finish(self, timeout=30):
+        status = self.proc.wait(timeout=timeout)
+        try:
+            self.read(b"\x00never", timeout=0.2)
+        except (TimeoutError, OSError):
+            pass
+        after = termios.tcgetattr(self.slave)
+        os.close(self.master)
+        os.close(self.slave)
+        return status, after
+
+
+class Ways(unittest.TestCase):
+    def test_signals_give_everything_back_and_kill_as_they_would(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
+            with self.subTest(signal=sig):
+                s = Session(["wait"])
+                s.read(b"ready")
+                time.sleep(0.2)  # in its read of a key
+                os.kill(s.proc.pid, sig)
+                status, after = s.finish()
+                self.assertEqual(status, -sig)
+                self.assertEqual(after, s.before, "terminal settings")
+                self.assertIn(SHOW, s.out.split(b"ready", 1)[1])
+
+    def test_faults_give_everything_back_and_kill_as_they_would(self):
+        for mode, sig in (("segv", signal.SIGSEGV), ("bus", signal.SIGBUS), ("fpe", signal.SIGFPE),
+                          ("ill", signal.SIGILL), ("abort", signal.SIGABRT)):
+            with self.subTest(mode=mode):
+                s = Session([mode])
+                s.read(b"ready")
+                status, after = s.finish()
+                self.assertEqual(status, -sig)
+                self.assertEqual(after, s.before, "terminal settings")
+                self.assertIn(SHOW, s.out)
+
+    def test_a_hidden_cursor_comes_back_at_a_normal_end(self):
+        r = run("ways", ["hide"])
+        self.assertEqual(r.status, 0)
+        self.assertTrue(r.output.endswith(SHOW), r.output)
+
+    def test_a_hang_up_ends_the_process_instead_of_a_spin(self):
+        s = Session(["wait"], nohup=True)
+        s.read(b"ready")
+        os.close(s.master)  # the terminal goes away; SIGHUP is ignored
+        s.master = os.open("/dev/null", os.O_RDONLY)
+        status = s.proc.wait(timeout=20)
+        self.assertEqual(status, 129)
+        os.close(s.master)
+        os.close(s.slave)
+
+    def test_stopped_the_terminal_is_as_found_and_raw_again_when_continued(self):
+        s = Session(["wait"], jobs=True)
+        out = s.read(b"ready")
+        pid = int(out.split(b"child ", 1)[1].split()[0])
+        time.sleep(0.2)
+        self.assertTrue(israw(s.slave))
+        os.kill(pid, signal.SIGTSTP)
+        s.read(b"stopped")
+        self.assertEqual(termios.tcgetattr(s.slave), s.before, "while stopped")
+        os.kill(pid, signal.SIGCONT)
+        deadline = time.monotonic() + 10
+        while not israw(s.slave) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(israw(s.slave), "raw again")
+        os.kill(pid, signal.SIGTERM)
+        status, after = s.finish()
+        self.assertEqual(status, 128 + signal.SIGTERM)
+        self.assertEqual(after, s.before)
+
+    def test_closed_standard_descriptors_take_nothing_from_the_program(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "written")
+
+            def closed():
+                os.close(0)
+                os.close(1)
+            r = subprocess.run(EMU + [exe("ways"), "files", path], preexec_fn=closed, stderr=subprocess.PIPE,
+                               timeout=60)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), b"x")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
