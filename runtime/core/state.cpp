@@ -1,6 +1,8 @@
 // The state record and the frame and heap area.
 #include <stddef.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <type_traits>
 
 #include "core.h"
@@ -93,9 +95,28 @@ static_assert(offsetof(pirt_dseg, grays) == offsetof(pirt_dseg, xres) + 28);
 
 namespace rt {
 
+namespace {
+
+// Zeros as at process start. The whole pages are handed back to the kernel,
+// which maps zeroed ones at the next touch: the cost is that of the pages a
+// test used, not of writing 64 MiB.
+void zero(uint8_t *p, size_t n) {
+    uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(page - 1);
+    if (to <= from || madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED) != 0) {
+        memset(p, 0, n);
+        return;
+    }
+    memset(p, 0, from - reinterpret_cast<uintptr_t>(p));
+    memset(reinterpret_cast<uint8_t *>(to), 0, reinterpret_cast<uintptr_t>(p + n) - to);
+}
+
+}  // namespace
+
 void resetcore() {
     dseg = initial;
-    memset(heaplo, 0, sizeof heaplo);
+    zero(heaplo, sizeof heaplo);
     memset(mousebg, 0, sizeof mousebg);
 }
 

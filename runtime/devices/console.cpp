@@ -173,8 +173,11 @@ int32_t editline() {
     int32_t n = 0;
     for (;;) {
         int32_t c = chin1(0);
-        if (c == 0) {  // an extended key does nothing in a line
-            chin1(0);
+        // An extended key does nothing in a line: its 0 goes, and its scan
+        // code with it. A sequence the table does not know (and Pause) leave
+        // no code pending, and the key after them is not swallowed.
+        if (c == 0) {
+            if (dseg.scancode != 0) chin1(0);
             continue;
         }
         if (c == 8) {

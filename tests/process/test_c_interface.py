@@ -4,7 +4,8 @@ program. Method: the C block of the README's "Linking your own program" is
 compiled as strict C99 with this flavour's C compiler (-std=c99 -pedantic
 -Wall -Wextra -Werror), once more after <time.h> and <stdio.h> (whose names
 the header must not clash with), linked with libpirt.a as the README links
-it, and run with two words on its command line, which it must echo."""
+it (with the flavour's link flags), and run with two words on its
+command line, which it must echo."""
 import os
 import pathlib
 import re
@@ -14,6 +15,9 @@ import tempfile
 
 top = pathlib.Path(__file__).resolve().parents[2]
 cc = os.environ["PIRT_CC"].split()
+# The flavour's own link flags: -static for the product's flavours, as the
+# README links; the sanitizer flavour links its runtimes dynamically.
+ldflags = os.environ.get("PIRT_LDFLAGS", "-static").split()
 lib = os.environ["PIRT_LIB"]
 emu = os.environ.get("PIRT_EMU", "").split()
 
@@ -27,8 +31,8 @@ with tempfile.TemporaryDirectory() as tmp:
         src = pathlib.Path(tmp) / f"{name}.c"
         exe = pathlib.Path(tmp) / name
         src.write_text(prefix + program)
-        build = cc + ["-std=c99", "-pedantic", "-Wall", "-Wextra", "-Werror", "-static",
-                      f"-I{top / 'include'}", str(src), lib, "-lm", "-o", str(exe)]
+        build = cc + ["-std=c99", "-pedantic", "-Wall", "-Wextra", "-Werror",
+                      f"-I{top / 'include'}", str(src), lib, "-lm", "-o", str(exe)] + ldflags
         r = subprocess.run(build, capture_output=True, text=True)
         if r.returncode != 0:
             print(f"FAIL {name}: does not build as C99:\n{' '.join(build)}\n{r.stdout}{r.stderr}")

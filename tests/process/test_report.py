@@ -5,6 +5,7 @@ private mount namespace with the fixture bound over /proc/cpuinfo (and /proc
 hidden for the file that cannot be opened); otherwise the simulated build
 with its path redirect. The run is in a pseudo-terminal like any other."""
 import os
+import re
 import shutil
 import subprocess
 import unittest
@@ -72,7 +73,10 @@ class Report(unittest.TestCase):
 
     def test_unopenable_cpuinfo(self):
         r = report(None)
-        self.assertEqual(r.written, b"Failed to open /proc/cpuinfo")
+        # With /proc hidden, AddressSanitizer's start-up cannot read the
+        # executable's name and says so on stderr; that note is not ours.
+        written = re.sub(rb"==\d+==WARNING: reading executable name[^\n]*\n", b"", r.written)
+        self.assertEqual(written, b"Failed to open /proc/cpuinfo")
         self.assertEqual(r.status, 0)
         self.assertEqual(r.after, r.before)
 

@@ -36,6 +36,9 @@ TEST(LineEditor, EditsEchoesAndHandsOutTheLine) {
         {"\xe9\r", "\xe9\r\n", "233 13 ", 2},
         {"", "\x1a\n", "26 ", 1},                                       // end of input
         {"ab\x1b[Acd\rxy\r", "abcd\r\nxy\r\n", "97 98 99 100 13 120 121 13 ", 8},  // typed ahead of a key
+        // A sequence no key sends is one lone 0: the Delete key after it
+        // is still a key, not a letter (83, its scan code) in the line.
+        {"\x1b\xd9\x1b[3~ab\r", "ab\r\n", "97 98 13 ", 3},
     };
     for (auto &c : cases) {
         rig::Stdin in(c.typed);
