@@ -19,9 +19,11 @@ aarch64)        # a 64-bit system still runs the 32-bit executable natively
     preset=armhf
     run=(qemu-arm -cpu cortex-a7) ;;
 esac
-# A build folder of its own, without tests, so that it needs no test
-# framework and leaves the test builds as they are.
-dir="build/report-$preset"
-cmake --preset "$preset" -B "$dir" -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$dir" --target pirev >/dev/null
+# The flavour's own build folder, as the README's other sections use it: the
+# report and the kit that `cmake --install` takes (the runtime library at
+# build/<preset>/runtime/libpirt.a). Tests stay as that folder has them (on
+# only where their packages are).
+dir="build/$preset"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" --target kit >/dev/null
 exec "${run[@]}" "$dir/program/pirev"

@@ -7,16 +7,37 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 
-need_packages cmake ninja-build googletest libstb-dev python3 g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user seabios \
+need_packages cmake ninja-build googletest libstb-dev python3 g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user seabios pkg-config \
     libasan8-i386-cross libubsan1-i386-cross
 # The board test: Debian's ARM kernels in qemu-system-arm.
 need_architecture armhf
 need_packages qemu-system-arm cpio kmod xz-utils device-tree-compiler
 
 jobs=$(nproc)
+summary=()
+status=0
 for preset in armhf host32 host32-ubsan host32-asan; do
     echo "== $preset"
-    cmake --preset "$preset" -DBUILD_TESTING=ON >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs"
+    start=$SECONDS
+    if ! cmake --preset "$preset" -DBUILD_TESTING=ON >/dev/null || ! cmake --build --preset "$preset" -j "$jobs"; then
+        summary+=("$(printf '%-13s the build failed' "$preset")")
+        status=1
+        continue
+    fi
+    log=$(mktemp)
+    ctest --preset "$preset" -j "$jobs" | tee "$log" || status=1
+    # ctest's last count: "98% tests passed, 3 tests failed out of 201"
+    failed= total=
+    read -r failed total < <(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log") || true
+    rm -f "$log"
+    if [ -z "${total:-}" ]; then
+        summary+=("$(printf '%-13s ctest gave no count' "$preset")")
+        status=1
+    else
+        summary+=("$(printf '%-13s %4d tests  %4d passed  %3d failed  %4d s' "$preset" "$total" \
+            $((total - failed)) "$failed" $((SECONDS - start)))")
+    fi
 done
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+exit $status

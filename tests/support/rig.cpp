@@ -1,6 +1,7 @@
 #include "rig.h"
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -118,6 +119,17 @@ class Fresh : public testing::EmptyTestEventListener {
 }  // namespace
 
 }  // namespace rig
+
+// googletest can stream its results to a socket (--gtest_stream_result_to),
+// for which it resolves a host name. In a static program that pulls in the C
+// library's resolver, and with it a link warning that the resolver needs the
+// C library's shared objects at run time. These test programs never stream:
+// the two routines stand in for the resolver, which is then never linked.
+extern "C" int getaddrinfo(const char *, const char *, const addrinfo *, addrinfo **res) {
+    *res = nullptr;
+    return EAI_FAIL;
+}
+extern "C" void freeaddrinfo(addrinfo *) {}
 
 int main(int argc, char **argv) {
     // The test framework reports on a descriptor of its own, so that a test
