@@ -26,8 +26,15 @@ need_packages() {
         as_root apt-get install --no-install-recommends "${missing[@]}"
     fi
     echo "installing: ${missing[*]}"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # apt's own chatter only when it fails.
+    local log
+    if ! log=$(as_root apt-get update -qq 2>&1 &&
+               as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+                   "${missing[@]}" 2>&1); then
+        printf '%s\n' "$log" >&2
+        echo "installing ${missing[*]} failed" >&2
+        exit 1
+    fi
 }
 
 # A foreign architecture in apt's lists (the board test fetches armhf
