@@ -53,11 +53,14 @@ void cursor(bool show) {
 namespace {
 
 // A terminal that answers a read with an error or nothing has hung up:
-// the person is gone and no key will come. (A pipe's end is just the end.)
+// the person is gone and no key will come. A read under way when the
+// terminal goes fails with EIO; every later one finds the hung-up terminal,
+// which reads as nothing and fails every request with EIO. (A pipe's or a
+// file's end is just the end: the request fails with ENOTTY.)
 bool hungup(ssize_t n) {
     if (n < 0) return errno == EIO;
     struct termios t;
-    return pf::ioctl(0, TCGETS, &t) == 0;
+    return pf::ioctl(0, TCGETS, &t) == 0 || errno == EIO;
 }
 
 }  // namespace

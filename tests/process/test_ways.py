@@ -117,14 +117,23 @@ class Ways(unittest.TestCase):
         self.assertTrue(r.output.endswith(SHOW), r.output)
 
     def test_a_hang_up_ends_the_process_instead_of_a_spin(self):
-        s = Session(["wait"], nohup=True)
-        s.read(b"ready")
-        os.close(s.master)  # the terminal goes away; SIGHUP is ignored
-        s.master = os.open("/dev/null", os.O_RDONLY)
-        status = s.proc.wait(timeout=20)
-        self.assertEqual(status, 129)
-        os.close(s.master)
-        os.close(s.slave)
+        # In its read when the terminal goes (the read fails), or busy
+        # (every later read finds a hung-up terminal, which reads as nothing).
+        for mode in ("wait", "late"):
+            with self.subTest(mode=mode):
+                s = Session([mode], nohup=True)
+                s.read(b"ready")
+                if mode == "wait":
+                    time.sleep(0.2)
+                os.close(s.master)  # the terminal goes away; SIGHUP is ignored
+                s.master = os.open("/dev/null", os.O_RDONLY)
+                try:
+                    status = s.proc.wait(timeout=20)
+                finally:
+                    s.proc.kill()
+                    os.close(s.master)
+                    os.close(s.slave)
+                self.assertEqual(status, 129)
 
     def test_stopped_the_terminal_is_as_found_and_raw_again_when_continued(self):
         s = Session(["wait"], jobs=True)

@@ -1,6 +1,7 @@
 // Ways for a process to go, chosen by its first argument: it hides the
 // cursor, says "ready" and then waits for keys (to be ended by a signal or a
-// hang-up), ends itself with a fault, ends normally, or writes console text
+// hang-up, at once or after half a second), ends itself with a fault, ends
+// normally, or writes console text
 // and a file with its standard descriptors closed.
 #include <pirt.h>
 
@@ -56,5 +57,6 @@ extern "C" int32_t progrm(void) {
     if (is("fpe")) raise(SIGFPE);
     if (is("ill")) __builtin_trap();
     if (is("abort")) abort();
+    if (is("late")) intr94(500000);  // not in a read when the terminal goes
     for (;;) intr7(1);
 }
