@@ -20,12 +20,12 @@ namespace {
 
 // The seam's calls, in the order of their names below.
 enum seamcall {
-    c_open, c_creat, c_close, c_read, c_write, c_lseek, c_ioctl, c_dup2, c_mmap, c_munmap,
-    c_fork, c_execvp, c_waitpid, c_exit, c_signal, c_sigaction, c_raise, c_setitimer, c_gettimeofday, ncallnames
+    c_open, c_creat, c_close, c_read, c_write, c_lseek, c_ioctl, c_dup2, c_mmap, c_munmap, c_access, c_stat,
+    c_fork, c_execv, c_waitpid, c_exit, c_signal, c_sigaction, c_raise, c_setitimer, c_gettimeofday, ncallnames
 };
 constexpr const char *callnames[ncallnames] = {
-    "open", "creat", "close", "read", "write", "lseek", "ioctl", "dup2", "mmap", "munmap",
-    "fork", "execvp", "waitpid", "_exit", "signal", "sigaction", "raise", "setitimer", "gettimeofday",
+    "open", "creat", "close", "read", "write", "lseek", "ioctl", "dup2", "mmap", "munmap", "access", "stat",
+    "fork", "execv", "waitpid", "_exit", "signal", "sigaction", "raise", "setitimer", "gettimeofday",
 };
 
 int callid(const char *name) {
@@ -328,14 +328,24 @@ int munmap(void *addr, size_t len) {
     return ::munmap(addr, len);
 }
 
+int access(const char *path, int mode) {
+    if (refused(c_access)) return -1;
+    return ::access(path, mode);
+}
+
+int stat(const char *path, struct stat *s) {
+    if (refused(c_stat)) return -1;
+    return ::stat(path, s);
+}
+
 pid_t fork() {
     if (refused(c_fork)) return -1;
     return ::fork();
 }
 
-int execvp(const char *file, char *const argv[]) {
-    if (refused(c_execvp)) return -1;
-    return ::execvp(file, argv);
+int execv(const char *path, char *const argv[]) {
+    if (refused(c_execv)) return -1;
+    return ::execv(path, argv);
 }
 
 pid_t waitpid(pid_t pid, int *status, int options) {

@@ -45,8 +45,9 @@ const call &calls(size_t i);
 size_t count(int fd, char op);
 
 // Every call of the seam by name: "open", "creat", "close", "read", "write",
-// "lseek", "ioctl", "dup2", "mmap", "munmap", "fork", "execvp", "waitpid",
-// "_exit", "signal", "sigaction", "raise", "setitimer", "gettimeofday". made() counts the calls since reset;
+// "lseek", "ioctl", "dup2", "mmap", "munmap", "access", "stat", "fork",
+// "execv", "waitpid", "_exit", "signal", "sigaction", "raise", "setitimer",
+// "gettimeofday". made() counts the calls since reset;
 // refuse() makes the next `times` calls of one fail with errno err (open,
 // mmap and the rest return what the system call returns on failure).
 size_t made(const char *call);

@@ -23,8 +23,10 @@ void *mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset) {
 }
 int munmap(void *addr, size_t len) { return ::munmap(addr, len); }
 
+int access(const char *path, int mode) { return ::access(path, mode); }
+int stat(const char *path, struct stat *st) { return ::stat(path, st); }
 pid_t fork() { return ::fork(); }
-int execvp(const char *file, char *const argv[]) { return ::execvp(file, argv); }
+int execv(const char *path, char *const argv[]) { return ::execv(path, argv); }
 pid_t waitpid(pid_t pid, int *status, int options) { return ::waitpid(pid, status, options); }
 void _exit(int status) { ::_exit(status); }
 sighandler_t signal(int sig, sighandler_t handler) { return ::signal(sig, handler); }

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/types.h>
 
@@ -26,10 +27,12 @@ int dup2(int fd, int to);
 void *mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset);
 int munmap(void *addr, size_t len);
 
-// Processes: the players that sound playback starts, and the handler that
-// collects them.
+// Processes: the players that sound playback looks up on the search path
+// and starts, and the handler that collects them.
+int access(const char *path, int mode);
+int stat(const char *path, struct stat *st);
 pid_t fork();
-int execvp(const char *file, char *const argv[]);
+int execv(const char *path, char *const argv[]);
 pid_t waitpid(pid_t pid, int *status, int options);
 [[noreturn]] void _exit(int status);
 sighandler_t signal(int sig, sighandler_t handler);

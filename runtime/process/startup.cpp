@@ -154,6 +154,7 @@ int32_t endsequence(int32_t endvalue) {
     nopage2();
     // Writing back settings that were never read would break a terminal.
     if (havesaved) pf::ioctl(0, TCSETSF, &saved);
+    rt::playernote();
     return rt::resultcell();
 }
 
@@ -190,6 +191,7 @@ int32_t pirtmain(int argc, char **argv, entry_t entry) {
 }
 
 void resetstate() {
+    resetsound();
     resetgraphics();
     resetcore();
     choosedepth();

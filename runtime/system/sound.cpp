@@ -1,17 +1,34 @@
-// Sound files played in the background by an external player: aplay for
-// names containing ".wav" (any case), omxplayer for the rest. The caller goes
+// Sound files played in the background by an external player. The caller goes
 // on at once; a child process runs the player, waits for it and ends, and the
 // SIGCHLD handler (reapzombies, below) collects the child.
 //
-// The player is started by name through the search path, without a shell,
-// with the name as its one argument. A name beginning with "-" is passed as
-// "./-..." so that no player can take it for an option. A name longer than
-// the player's limit (104 characters for aplay, 100 for omxplayer) is refused:
-// nothing is played, as a cut name would play another file.
+// Which player: the first row of the table below that is on the search path
+// and plays the name's kind. A name containing ".wav" (any case) is a WAV
+// file; one containing ".mp3" otherwise is an MP3 file. The old players come
+// first, so that a board that has them plays as it always did; current
+// systems have dropped omxplayer, and the rows after it are what they offer.
+// The path is searched once per process, at the first call.
+//
+// The player is started without a shell, with its options and then the name
+// as one argument. A name beginning with "-" is passed as "./-..." so that no
+// player can take it for an option. A name longer than the player's limit is
+// refused by that player: nothing is played, as a cut name would play another
+// file. Every player keeps its hands off the keyboard (the program owns the
+// terminal, in raw mode) and off the screen.
+//
+// When no player of the kind is on the path, nothing is started, and the
+// process says so once on standard error: at once when that is not a
+// terminal (a log), else after the end sequence has given the terminal back,
+// as a line in the middle of the program's screen would spoil its picture.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "core/core.h"
 #include "platform/platform.h"
@@ -19,7 +36,36 @@
 
 namespace {
 
-constexpr int aplaymax = 104, omxmax = 100;
+// The kinds of file, as bits of a player's row.
+constexpr uint8_t wav = 1, mp3 = 2, other = 4, every = wav | mp3 | other;
+
+constexpr int maxname = 1023;  // the longest name any player takes
+
+struct player {
+    const char *name;
+    const char *options[4];  // before the file name
+    uint8_t plays;           // the kinds of file it plays
+    int longest;             // the longest name it takes
+    bool bare;               // started even without a file name
+};
+
+const player players[] = {
+    {"aplay", {}, wav, 104, false},
+    {"omxplayer", {"--no-keys"}, every, 100, true},
+    {"cvlc", {"--play-and-exit", "--no-video"}, every, maxname, false},
+    {"mpg123", {"-q"}, mp3, maxname, false},
+    {"ffplay", {"-nodisp", "-autoexit", "-loglevel", "quiet"}, every, maxname, false},
+    {"mpv", {"--no-video", "--no-terminal"}, every, maxname, false},
+};
+constexpr int nplayers = sizeof players / sizeof players[0];
+
+// What the search of the path found: each player's file, or an empty name.
+struct {
+    bool searched;
+    char path[nplayers][1024];
+    bool noted;     // the missing player has been reported, or is waiting to be
+    char note[maxname + 160];  // the report, until the end sequence writes it
+} found;
 
 // The name's end is its first byte with bit 7 set (a character, taken
 // without that bit) or the byte before a zero. Returns its length, or -1
@@ -38,25 +84,112 @@ int takename(const uint8_t *s, char *out, int max) {
     return n;
 }
 
-bool haswav(const char *name) {
+// True when the four letters of ext (lower case) appear in the name,
+// comparing letters without regard to case.
+bool contains(const char *name, const char *ext) {
     for (; *name != 0; ++name) {
         int i = 0;
         for (; i < 4; ++i) {
             char c = name[i];
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-            if (c != ".wav"[i]) break;
+            if (c != ext[i]) break;
         }
         if (i == 4) return true;
     }
     return false;
 }
 
-[[noreturn]] void play(const char *player, const char *name) {
+uint8_t kindof(const char *name) {
+    if (contains(name, ".wav")) return wav;
+    return contains(name, ".mp3") ? mp3 : other;
+}
+
+// Appends s to the text at out, which has room up to end; returns the new end.
+char *append(char *out, const char *end, const char *s) {
+    while (*s != 0 && out < end) *out++ = *s++;
+    *out = 0;
+    return out;
+}
+
+// Looks for one file as the system's own search of the path would: each
+// folder in turn, an empty entry meaning the current folder, and a regular
+// file that this process may run.
+void search(const char *file, char *out) {
+    const char *path = getenv("PATH");
+    if (path == nullptr) path = "/bin:/usr/bin";
+    char *const end = out + sizeof found.path[0] - 1;
+    for (const char *p = path;; ++p) {
+        const char *dir = p;
+        while (*p != 0 && *p != ':') ++p;
+        char *q = out;
+        for (const char *d = dir; d < p && q < end; ++d) *q++ = *d;
+        if (q == out) *q++ = '.';
+        *q = 0;
+        q = append(append(q, end, "/"), end, file);
+        struct stat st;
+        if (q < end && pf::stat(out, &st) == 0 && S_ISREG(st.st_mode) && pf::access(out, X_OK) == 0) return;
+        if (*p == 0) break;
+    }
+    *out = 0;
+}
+
+void searchall() {
+    if (found.searched) return;
+    for (int i = 0; i < nplayers; ++i) search(players[i].name, found.path[i]);
+    found.searched = true;
+}
+
+// Writes the note now, when standard error is not a terminal.
+void notenow() {
+    struct termios t;
+    if (pf::ioctl(2, TCGETS, &t) == 0) return;  // a terminal: the end sequence writes it
+    rt::playernote();
+}
+
+// No player of this kind is on the path: keeps a note naming the file and
+// the players looked for, the first time only.
+void noplayer(const char *name, uint8_t kind) {
+    if (found.noted) return;
+    found.noted = true;
+    char *const end = found.note + sizeof found.note - 2;
+    char *q = append(found.note, end, "NO SOUND PLAYER FOR ");
+    q = append(q, end, name);
+    q = append(q, end, ": LOOKED FOR");
+    const char *sep = " ";
+    for (const player &p : players) {
+        if ((p.plays & kind) == 0) continue;
+        q = append(append(q, end, sep), end, p.name);
+        sep = ", ";
+    }
+    q = append(q, end, " ON THE PATH\n");
+    notenow();
+}
+
+// The player for this name: the first on the path that plays its kind.
+// Returns its row, -1 when that player refuses a name this long or needs a
+// name that is empty, or -2 when no player of the kind is there at all.
+int choose(const char *name, int n) {
+    searchall();
+    uint8_t kind = kindof(name);
+    for (int i = 0; i < nplayers; ++i) {
+        const player &p = players[i];
+        if ((p.plays & kind) == 0 || found.path[i][0] == 0) continue;
+        return n <= p.longest && (n > 0 || p.bare) ? i : -1;
+    }
+    return -2;
+}
+
+[[noreturn]] void play(int row, const char *name) {
     int null = pf::open("/dev/null", O_WRONLY);
     pf::dup2(null, 1);
     pf::dup2(null, 2);
-    char *argv[3] = {const_cast<char *>(player), nullptr, nullptr};
-    char safe[aplaymax + 3];
+    const player &p = players[row];
+    char *argv[sizeof p.options / sizeof p.options[0] + 3];
+    int argc = 0;
+    argv[argc++] = const_cast<char *>(p.name);
+    for (const char *o : p.options)
+        if (o != nullptr) argv[argc++] = const_cast<char *>(o);
+    char safe[maxname + 3];
     if (*name == '-') {
         safe[0] = '.';
         safe[1] = '/';
@@ -64,8 +197,9 @@ bool haswav(const char *name) {
             if ((safe[i + 2] = name[i]) == 0) break;
         name = safe;
     }
-    if (*name != 0) argv[1] = const_cast<char *>(name);
-    pf::execvp(player, argv);
+    if (*name != 0) argv[argc++] = const_cast<char *>(name);
+    argv[argc] = nullptr;
+    pf::execv(found.path[row], argv);
     pf::_exit(127);
 }
 
@@ -78,23 +212,35 @@ void reapzombies(int) {
     }
 }
 
+void playernote() {
+    if (found.note[0] == 0) return;
+    size_t n = 0;
+    while (found.note[n] != 0) ++n;
+    ssize_t r = pf::write(2, found.note, n);
+    (void)r;  // nowhere left to say that it failed
+    found.note[0] = 0;
+}
+
+void resetsound() { found = {}; }
+
 }  // namespace rt
 
 extern "C" {
 
 const uint8_t *intr103(const uint8_t *s) {
-    static char name[aplaymax + 1];
-    int n = takename(s, name, aplaymax);
+    static char name[maxname + 1];
+    int n = takename(s, name, maxname);
     if (n < 0) return s;
-    const char *player = haswav(name) ? "aplay" : "omxplayer";
-    if (player[0] == 'o' && n > omxmax) return s;
+    int row = choose(name, n);
+    if (row == -2 && n > 0) noplayer(name, kindof(name));
+    if (row < 0) return s;
     if (pf::fork() != 0) return s;  // the caller, also when there is no child
 
     // The child: its own handler must not collect the player before the
     // wait below does.
     pf::signal(SIGCHLD, SIG_DFL);
     pid_t pid = pf::fork();
-    if (pid == 0) play(player, name);
+    if (pid == 0) play(row, name);
     if (pid > 0)
         while (pf::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }

@@ -26,4 +26,11 @@ void fillwords(uint8_t *a, uint32_t value, uint32_t count);
 // The SIGCHLD handler: collects every finished player, never waiting.
 void reapzombies(int);
 
+// Writes the note that a sound found no player, if one is waiting, on
+// standard error: the end sequence calls it once the terminal is back.
+void playernote();
+
+// Forgets the players found on the path and the note (for a fresh start).
+void resetsound();
+
 }  // namespace rt

@@ -7,6 +7,7 @@ earlier would lose them: the switch discards pending input).
 import os
 import select
 import shlex
+import shutil
 import struct
 import subprocess
 import termios
@@ -15,6 +16,8 @@ import fcntl
 
 BIN = os.environ.get("PIRT_BIN", "build/host32")
 EMU = shlex.split(os.environ.get("PIRT_EMU", ""))
+if EMU:  # found now, so that a test may give the program a search path of its own
+    EMU[0] = shutil.which(EMU[0]) or EMU[0]
 print("running", BIN, "programs", "under " + " ".join(EMU) if EMU else "natively")
 
 

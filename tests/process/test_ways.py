@@ -116,6 +116,16 @@ class Ways(unittest.TestCase):
         self.assertEqual(r.status, 0)
         self.assertTrue(r.output.endswith(SHOW), r.output)
 
+    def test_no_sound_player_is_said_once_after_the_terminal_is_back(self):
+        with tempfile.TemporaryDirectory() as empty:
+            env = dict(os.environ, PATH=empty)
+            r = run("ways", ["sound"], env=env)
+        self.assertEqual(r.status, 0)
+        note = b"NO SOUND PLAYER FOR tune.mp3: LOOKED FOR omxplayer, cvlc, mpg123, ffplay, mpv ON THE PATH\r\n"
+        self.assertEqual(r.output.count(b"NO SOUND"), 1, r.output)
+        self.assertTrue(r.output.endswith(SHOW + note), r.output)
+        self.assertEqual(r.after, r.before)
+
     def test_a_hang_up_ends_the_process_instead_of_a_spin(self):
         # In its read when the terminal goes (the read fails), or busy
         # (every later read finds a hung-up terminal, which reads as nothing).

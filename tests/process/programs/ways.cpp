@@ -1,7 +1,7 @@
 // Ways for a process to go, chosen by its first argument: it hides the
 // cursor, says "ready" and then waits for keys (to be ended by a signal or a
 // hang-up, at once or after half a second), ends itself with a fault, ends
-// normally, or writes console text
+// normally, asks twice for a sound, or writes console text
 // and a file with its standard descriptors closed.
 #include <pirt.h>
 
@@ -49,6 +49,12 @@ extern "C" int32_t progrm(void) {
     intr88(0);
     say("ready\n");
     if (is("hide")) return 0;
+    if (is("sound")) {  // a sound with no player on the search path
+        static const uint8_t tune[] = {'t', 'u', 'n', 'e', '.', 'm', 'p', '3' | 0x80};
+        intr103(tune);
+        intr103(tune);
+        return 0;
+    }
     if (is("segv")) {
         volatile uintptr_t bad = 16;  // a pointer to no memory
         *reinterpret_cast<volatile int *>(bad) = 1;
