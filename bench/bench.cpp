@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "arith/arith.h"
@@ -30,13 +31,13 @@ int32_t inrun(int32_t (*fn)()) {
 
 void ring() {
     constexpr long n = 1 << 20;
-    double viaintr = bench::perop([] {
+    auto [viaintr, direct] = bench::pair([] {
         for (long i = 0; i < n; ++i) {
             intr8(8, static_cast<int32_t>(i & 0x7F));
             bench::keep(intr7(8));
         }
-    }, n);
-    double direct = bench::perop([] {
+    },
+        [] {
         for (long i = 0; i < n; ++i) {
             rt::psout(static_cast<int32_t>(i & 0x7F));
             bench::keep(rt::psin(0));
@@ -58,10 +59,10 @@ std::vector<uint32_t> operands(size_t n) {
 void division() {
     static std::vector<uint32_t> ns = operands(1 << 16), ds = operands(1 << 16);
     for (auto &d : ds) d |= 1;
-    double soft = bench::perop([] {
+    auto [soft, hard] = bench::pair([] {
         for (size_t i = 0; i < ns.size(); ++i) bench::keep(rt::udiv(ns[i], ds[i]));
-    }, static_cast<long>(ns.size()));
-    double hard = bench::perop([] {
+    },
+        [] {
         for (size_t i = 0; i < ns.size(); ++i) {
             uint32_t q = ns[i] / ds[i], r = ns[i] % ds[i];
             bench::keep(q);
@@ -73,13 +74,13 @@ void division() {
 
 void decimal() {
     static std::vector<uint32_t> vs = operands(1 << 14);
-    double viaintr = bench::perop([] {
+    auto [viaintr, printf] = bench::pair([] {
         for (uint32_t v : vs) {
             intr14(8);
             intr11(8, static_cast<int32_t>(v));
         }
-    }, static_cast<long>(vs.size()));
-    double printf = bench::perop([] {
+    },
+        [] {
         char buf[16];
         for (uint32_t v : vs) {
             snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(v));
@@ -118,14 +119,14 @@ int32_t writedevice3() {
 
 void files() {
     bigpath = "/tmp/pirt-bench-16m";
-    double wr = bench::perop([] { inrun(writedevice3); }, static_cast<long>(bigsize));
-    double fw = bench::perop([] {
+    auto [wr, fw] = bench::pair([] { inrun(writedevice3); },
+        [] {
         FILE *f = fopen(bigpath.c_str(), "w");
         for (size_t i = 0; i < bigsize; ++i) fputc(letter(i), f);
         fclose(f);
     }, static_cast<long>(bigsize));
-    double rd = bench::perop([] { inrun(readdevice3); }, static_cast<long>(bigsize));
-    double fr = bench::perop([] {
+    auto [rd, fr] = bench::pair([] { inrun(readdevice3); },
+        [] {
         FILE *f = fopen(bigpath.c_str(), "r");
         uint32_t sum = 0;
         for (int c = fgetc(f); c != EOF; c = fgetc(f)) sum += static_cast<uint32_t>(c);
@@ -150,13 +151,13 @@ void memoryblocks() {
         long reps = (64L << 20) / c.n;
         uint8_t *d = dst + c.misalign, *s = src + 2 * c.misalign % 16;
         uint32_t n = c.n;
-        double mine = bench::perop([&] {
+        auto [mine, libc] = bench::pair([&] {
             for (long i = 0; i < reps; ++i) {
                 intr100(d, s, static_cast<int32_t>(n));
                 bench::keep(d[0]);
             }
-        }, reps);
-        double libc = bench::perop([&] {
+        },
+            [&] {
             for (long i = 0; i < reps; ++i) {
                 memmove(d, s, n);
                 bench::keep(d[0]);
@@ -164,13 +165,13 @@ void memoryblocks() {
         }, reps);
         std::string name = std::string("intrinsic 100 / memmove, ") + c.name;
         bench::row(name.c_str(), mine, libc);
-        mine = bench::perop([&] {
+        std::tie(mine, libc) = bench::pair([&] {
             for (long i = 0; i < reps; ++i) {
                 intr101(d, static_cast<int32_t>(i), static_cast<int32_t>(n));
                 bench::keep(d[0]);
             }
-        }, reps);
-        libc = bench::perop([&] {
+        },
+            [&] {
             for (long i = 0; i < reps; ++i) {
                 memset(d, static_cast<int>(i), n);
                 bench::keep(d[0]);
@@ -243,14 +244,14 @@ void realtext() {
         snprintf(buf, sizeof buf, "%.6f ", v);
         texts.push_back(buf);
     }
-    double mine = bench::perop([] {
+    auto [mine, libc] = bench::pair([] {
         for (const std::string &t : texts) {
             intr14(8);
             for (char c : t) rt::psout(c);
             bench::keep(intr47(8));
         }
-    }, static_cast<long>(texts.size()));
-    double libc = bench::perop([] {
+    },
+        [] {
         for (const std::string &t : texts) {
             char buf[64];
             memcpy(buf, t.c_str(), t.size() + 1);  // the same copying as into the ring
@@ -263,10 +264,10 @@ void realtext() {
 void generator() {
     constexpr long n = 1 << 20;
     intr79(1);
-    double mine = bench::perop([] {
+    auto [mine, direct] = bench::pair([] {
         for (long i = 0; i < n; ++i) bench::keep(intr1(1000));
-    }, n);
-    double direct = bench::perop([] {
+    },
+        [] {
         static uint32_t s = 1;
         for (long i = 0; i < n; ++i) {
             s = static_cast<uint32_t>(uint64_t{s} * 48271 % 2147483647);
@@ -302,13 +303,13 @@ void graphics() {
         int32_t size = depth <= 8 ? 1 : depth == 16 ? 2 : 4;
         constexpr long n = 20000;
         int32_t colour = depth == 32 ? int32_t(0xFF123456) : 0x55;
-        double mine = bench::perop([colour] {
+        auto [mine, libc] = bench::pair([colour] {
             for (long i = 0; i < n; ++i) {
                 intr43(0, static_cast<int32_t>(i % 1440));
                 intr42(1279, static_cast<int32_t>(i % 1440), colour);
             }
-        }, n);
-        double libc = bench::perop([size] {
+        },
+            [size] {
             for (long i = 0; i < n; ++i) {
                 memset(dseg.framebuf + (i % 1440) * 1280 * size, 0x55, 1280 * static_cast<size_t>(size));
                 bench::keep(dseg.framebuf[0]);
@@ -319,20 +320,20 @@ void graphics() {
     }
     screen(16);
     static std::vector<uint8_t> img(256 * 256 * 2, 0x5A);
-    double copy = bench::perop([] {
+    auto [copy, rows] = bench::pair([] {
         for (int i = 0; i < 200; ++i) intr81(i, i, 256, 256, img.data());
-    }, 200);
-    double rows = bench::perop([] {
+    },
+        [] {
         for (int i = 0; i < 200; ++i)
             for (int r = 0; r < 256; ++r)
                 memcpy(dseg.framebuf + ((i + r) * 1280 + i) * 2, img.data() + r * 512, 512);
         bench::keep(dseg.framebuf[0]);
     }, 200);
     bench::row("intrinsic 81 256x256 at 16 / memcpy of rows", copy, rows, "ns ");
-    double clear = bench::perop([] {
+    auto [clear, set] = bench::pair([] {
         for (int i = 0; i < 50; ++i) intr40();
-    }, 50);
-    double set = bench::perop([] {
+    },
+        [] {
         for (int i = 0; i < 50; ++i) {
             memset(dseg.framebuf, 0, 1280 * 720 * 2);
             bench::keep(dseg.framebuf[0]);
@@ -340,10 +341,10 @@ void graphics() {
     }, 50);
     bench::row("intrinsic 40 clear 1280x720x16 / memset", clear, set, "ns ");
     constexpr long plots = 1 << 20;
-    double plot = bench::perop([] {
+    auto [plot, store] = bench::pair([] {
         for (long i = 0; i < plots; ++i) intr41(static_cast<int32_t>(i & 1023), static_cast<int32_t>((i >> 10) & 511), 0x1234);
-    }, plots);
-    double store = bench::perop([] {
+    },
+        [] {
         uint16_t *p = reinterpret_cast<uint16_t *>(dseg.framebuf);
         for (long i = 0; i < plots; ++i) {
             p[((i >> 10) & 511) * 1280 + (i & 1023)] = 0x1234;
@@ -385,10 +386,10 @@ void text() {
     dseg.attrib = 0x001F07E0;
     intr70(0, 0, 159, 44, 1, 0);  // mode 1: back to the top, never a scroll
     constexpr long cells = 160 * 45;
-    double chars = bench::perop([] {
+    auto [chars, stores] = bench::pair([] {
         for (long i = 0; i < cells; ++i) intr8(6, static_cast<int32_t>(32 + i % 95));
-    }, cells);
-    double stores = bench::perop([] {
+    },
+        [] {
         uint16_t *p = reinterpret_cast<uint16_t *>(dseg.framebuf);
         const uint8_t *font = intr91(0);
         for (long i = 0; i < cells; ++i) {
@@ -407,13 +408,13 @@ void text() {
         dseg.attrib = depth == 32 ? int32_t(0xFFAAAAAA) : 7;
         intr70(0, 0, 159, 44, 0, 0);
         size_t row = 1280u * rt::depthnow->plotbytes;
-        double scroll = bench::perop([] {
+        auto [scroll, move] = bench::pair([] {
             for (int i = 0; i < 20; ++i) {
                 intr43(0, 44 * 16);
                 intr8(6, 10);
             }
-        }, 20);
-        double move = bench::perop([row] {
+        },
+            [row] {
             for (int i = 0; i < 20; ++i) {
                 memmove(dseg.framebuf, dseg.framebuf + 16 * row, 704 * row);
                 memset(dseg.framebuf + 704 * row, 0, 16 * row);
@@ -435,13 +436,13 @@ void pointer() {
     dseg.micefd = fds[0];  // nothing waiting: each read returns at once
     dseg.mouseptron = -1;
     constexpr long n = 1 << 16;
-    double move = bench::perop([] {
+    auto [move, plain] = bench::pair([] {
         for (long i = 0; i < n; ++i) {
             dseg.micex = static_cast<int32_t>(100 + (i & 63));  // somewhere new each time
             intr78();
         }
-    }, n);
-    double plain = bench::perop([] {
+    },
+        [] {
         uint16_t *p = reinterpret_cast<uint16_t *>(dseg.framebuf);
         static uint16_t saved[252];
         uint8_t packet[3];
@@ -498,13 +499,13 @@ void present() {
         pf::setitimer(ITIMER_REAL, &off);  // only the presents measured here
         for (uint32_t i = 0; i < dseg.framelen; ++i) dseg.framebuf[i] = static_cast<uint8_t>(i * 13);
         size_t row = size_t(c.w) * (c.depth <= 8 ? 1 : 2);
-        double shown = bench::perop([row, c] {
+        auto [shown, idle] = bench::pair([row, c] {
             for (int i = 0; i < 20; ++i) {
                 for (int32_t y = 0; y < c.h; ++y) dseg.framebuf[y * row] ^= 1;  // every row changes
                 rt::present();
             }
-        }, 20);
-        double idle = bench::perop([] {
+        },
+            [] {
             for (int i = 0; i < 20; ++i) rt::present();
         }, 20);
         size_t bytes = size_t{c.outw} * c.outh * 4;
@@ -540,21 +541,28 @@ void report(const char *bindir, const char *fixture) {
 
 }  // namespace
 
+// The groups in the order they print. A group's name as an argument after
+// the two paths runs only the groups named ("bench/run.sh graphics text").
+struct group {
+    const char *name;
+    void (*run)();
+} const groups[] = {
+    {"ring", ring},         {"division", division},   {"decimal", decimal},   {"files", files},
+    {"memory", memoryblocks}, {"arrays", arrays},     {"reals", realtext},    {"generator", generator},
+    {"graphics", graphics}, {"text", text},           {"pointer", pointer},   {"present", present},
+};
+
 int main(int argc, char **argv) {
     dseg.traps = -1;
     bench::header();
-    ring();
-    division();
-    decimal();
-    files();
-    memoryblocks();
-    arrays();
-    realtext();
-    generator();
-    graphics();
-    text();
-    pointer();
-    present();
-    if (argc == 3) report(argv[1], argv[2]);
+    auto chosen = [&](const char *name) {
+        if (argc <= 3) return true;
+        for (int i = 3; i < argc; ++i)
+            if (strcmp(argv[i], name) == 0) return true;
+        return false;
+    };
+    for (const group &g : groups)
+        if (chosen(g.name)) g.run();
+    if (argc >= 3 && chosen("report")) report(argv[1], argv[2]);
     return 0;
 }

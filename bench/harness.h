@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace bench {
 
@@ -26,6 +27,24 @@ double perop(F fn, long per) {
         best = std::min(best, (now() - t0) / per);
     }
     return best;
+}
+
+// Seconds per operation of a and of b (each does `per` operations), best
+// of 9 rounds each, the rounds taken in turn: a machine that slows down or
+// speeds up during the run then shifts both ways alike, not the ratio.
+template <class A, class B>
+std::pair<double, double> pair(A a, B b, long per) {
+    double besta = 1e30, bestb = 1e30;
+    for (int round = 0; round < 9; ++round) {
+        double t0 = now();
+        a();
+        double t1 = now();
+        b();
+        double t2 = now();
+        besta = std::min(besta, (t1 - t0) / per);
+        bestb = std::min(bestb, (t2 - t1) / per);
+    }
+    return {besta, bestb};
 }
 
 inline void header() {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the host32 flavour and runs every benchmark; prints one table, each
 # row a hot path against its libc or hardware equivalent measured in the
-# same run: ratio = runtime / reference.
+# same run: ratio = runtime / reference. Group names as arguments (ring,
+# division, decimal, files, memory, arrays, reals, generator, graphics, text,
+# pointer, present, report) run only those groups.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -16,4 +18,4 @@ if ! log=$(cmake --build "$dir" --target pirtbench pirev-sim 2>&1); then
     echo "bench/run.sh: the build failed" >&2
     exit 1
 fi
-"$dir/bench/pirtbench" "$PWD/$dir" "$PWD/tests/fixtures/cpuinfo/pi3b.txt"
+"$dir/bench/pirtbench" "$PWD/$dir" "$PWD/tests/fixtures/cpuinfo/pi3b.txt" "$@"

@@ -9,6 +9,7 @@
 #include <stddef.h>
 
 #include "core/core.h"
+#include "draw.h"
 #include "system/system.h"
 
 namespace {
@@ -32,26 +33,40 @@ void storeopaque(uint8_t *p, uint32_t c) { rt::storeword(p, c | 0xFF000000); }
 
 // The colour onto the old pixel by the colour's alpha: per byte lane, for
 // each alpha bit from the lowest up, the colour's share and the old pixel's
-// share are halved and the bit's owner adds its byte. Two lanes at a time
-// sit in the halves of a word, with room for the carry.
+// share are halved and the bit's owner adds its byte; the result is the sum
+// of the shares, and opaque.
+//
+// A share depends only on the bits that decide it and on its own byte: the
+// colour's share takes the alpha bits, the old pixel's the same bits
+// inverted. So both come from one table of every mask and byte, made here
+// at compile time by those halvings: 64 KiB for a blend with six loads.
+constexpr uint8_t share(uint32_t mask, uint32_t byte) {
+    uint32_t s = 0;
+    for (int bit = 0; bit < 8; ++bit) s = ((mask >> bit) & 1) ? (s + byte) >> 1 : s >> 1;
+    return static_cast<uint8_t>(s);
+}
+
+struct sharetable {
+    uint8_t of[256][256];  // [mask][byte]
+};
+
+constexpr sharetable makeshares() {
+    sharetable t{};
+    for (uint32_t mask = 0; mask < 256; ++mask)
+        for (uint32_t byte = 0; byte < 256; ++byte) t.of[mask][byte] = share(mask, byte);
+    return t;
+}
+
+constexpr sharetable shares = makeshares();
+static_assert(shares.of[255][255] == 254 && shares.of[0][255] == 0 && shares.of[0x80][0xFF] == 0x7F);
+
 uint32_t blend(uint32_t colour, uint32_t old) {
-    uint32_t alpha = colour >> 24, result = 0;
-    constexpr uint32_t lanes = 0x00FF00FF;
-    for (int shift = 0; shift <= 8; shift += 8) {
-        uint32_t s = (colour >> shift) & lanes, d = (old >> shift) & lanes;
-        uint32_t as = 0, ad = 0;
-        for (int bit = 0; bit < 8; ++bit) {
-            if ((alpha >> bit) & 1) {
-                as = ((as + s) >> 1) & lanes;
-                ad = (ad >> 1) & lanes;
-            } else {
-                as = (as >> 1) & lanes;
-                ad = ((ad + d) >> 1) & lanes;
-            }
-        }
-        result |= (as + ad) << shift;  // a lane's sum is at most 254
-    }
-    return result | 0xFF000000;
+    uint32_t alpha = colour >> 24;
+    const uint8_t *mine = shares.of[alpha], *theirs = shares.of[alpha ^ 0xFF];
+    uint32_t result = 0xFF000000;
+    for (int shift = 0; shift < 24; shift += 8)
+        result |= (uint32_t{mine[(colour >> shift) & 0xFF]} + theirs[(old >> shift) & 0xFF]) << shift;  // at most 254
+    return result;
 }
 
 void storeblend(uint8_t *p, uint32_t c) { rt::storeword(p, blend(c, rt::loadword(p))); }
@@ -68,6 +83,17 @@ uint32_t loadrgb(const uint8_t *p) { return rt::loadword(p) & 0x00FFFFFF; }  // 
 
 uint32_t loadword(const uint8_t *p) { return rt::loadword(p); }
 
+// The plot of a depth whose pixels are 1 << shift bytes, stored by store.
+template <uint32_t shift, void store(uint8_t *, uint32_t)>
+void plotwith(int32_t x, int32_t y, uint32_t colour) {
+    dseg.penx = x;
+    dseg.peny = y;
+    if (uint8_t *p = rt::pixelat(x, y, shift)) store(p, colour);
+}
+
+constexpr auto plotxor = plotwith<0, storexor>, plotbyte = plotwith<0, storebyte>, plothalf = plotwith<1, storehalf>,
+               plotopaque = plotwith<2, storeopaque>, plotblend = plotwith<2, storeblend>;
+
 void spanbytes(uint8_t *p, uint32_t c, uint32_t n) { rt::fillbytes(p, static_cast<uint8_t>(c), n); }
 void spanhalves(uint8_t *p, uint32_t c, uint32_t n) { rt::fillhalfwords(p, c, n); }
 void spanopaque(uint8_t *p, uint32_t c, uint32_t n) { rt::fillwords(p, c | 0xFF000000, n); }
@@ -78,20 +104,21 @@ constexpr uint32_t nofill = 0, never = 1;
 constexpr uint32_t all = 0xFFFFFFFF, grey = 0xFFAAAAAA;
 
 constexpr rt::depthrule rules[] = {
-    // depths      plot driver how              fill: mask  want        pattern store        load      span        text: fg  bg>>  bg mask  default  white
-    {INT_MIN, -1,  1,   8,     combine::xor7,   nofill,     never,      8,      storexor,    loadbyte, nullptr,    0xF,      4,    0xF,     7,       31},
-    {0, 7,         1,   8,     combine::xor7,   0xFF80,     0,          8,      storexor,    loadbyte, spanbytes,  0xF,      4,    0xF,     7,       31},
-    {8, 8,         1,   8,     combine::store,  0xFF00,     0,          8,      storebyte,   loadbyte, spanbytes,  0xFF,     8,    all,     7,       31},
-    {9, 15,        2,   8,     combine::store,  nofill,     never,      8,      storehalf,   loadhalf, nullptr,    all,      16,   all,     7,       all},
-    {16, 16,       2,   16,    combine::store,  0xFF000000, 0,          24,     storehalf,   loadhalf, spanhalves, 0xFFFF,   16,   all,     7,       all},
-    {17, 23,       2,   32,    combine::store,  nofill,     never,      32,     storehalf,   loadhalf, nullptr,    all,      16,   all,     grey,    all},
-    {24, 24,       4,   32,    combine::opaque, 0xFF000000, 0,          24,     storeopaque, loadrgb,  spanopaque, all,      32,   0,       grey,    all},
-    {25, 31,       4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  loadword, nullptr,    all,      32,   0,       grey,    all},
-    {32, 32,       4,   32,    combine::blend,  0xFF000000, 0xFF000000, 32,     storeblend,  loadword, spanopaque, all,      32,   0,       grey,    all},
-    {33, INT_MAX,  4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  loadword, nullptr,    all,      32,   0,       grey,    all},
+    // depths      plot driver how              fill: mask  want        pattern store        plotxy      load      span        text: fg  bg>>  bg mask  default  white
+    {INT_MIN, -1,  1,   8,     combine::xor7,   nofill,     never,      8,      storexor,    plotxor,    loadbyte, nullptr,    0xF,      4,    0xF,     7,       31},
+    {0, 7,         1,   8,     combine::xor7,   0xFF80,     0,          8,      storexor,    plotxor,    loadbyte, spanbytes,  0xF,      4,    0xF,     7,       31},
+    {8, 8,         1,   8,     combine::store,  0xFF00,     0,          8,      storebyte,   plotbyte,   loadbyte, spanbytes,  0xFF,     8,    all,     7,       31},
+    {9, 15,        2,   8,     combine::store,  nofill,     never,      8,      storehalf,   plothalf,   loadhalf, nullptr,    all,      16,   all,     7,       all},
+    {16, 16,       2,   16,    combine::store,  0xFF000000, 0,          24,     storehalf,   plothalf,   loadhalf, spanhalves, 0xFFFF,   16,   all,     7,       all},
+    {17, 23,       2,   32,    combine::store,  nofill,     never,      32,     storehalf,   plothalf,   loadhalf, nullptr,    all,      16,   all,     grey,    all},
+    {24, 24,       4,   32,    combine::opaque, 0xFF000000, 0,          24,     storeopaque, plotopaque, loadrgb,  spanopaque, all,      32,   0,       grey,    all},
+    {25, 31,       4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadword, nullptr,    all,      32,   0,       grey,    all},
+    {32, 32,       4,   32,    combine::blend,  0xFF000000, 0xFF000000, 32,     storeblend,  plotblend,  loadword, spanopaque, all,      32,   0,       grey,    all},
+    {33, INT_MAX,  4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadword, nullptr,    all,      32,   0,       grey,    all},
 };
 // Why each column is what it is:
 //   plot    1 byte up to depth 8, a halfword up to 23, a word from 24 on.
+//   plotxy  the whole plot: the address and the store in one routine.
 //   driver  what a mode set asks: 32 bits above 16, 16 at 16, 8 below.
 //   fill    depths 0 to 8 take a plain palette index (no pattern bits, and at
 //           depth 0 no exclusive-or bit); 16 and 24 a colour without pattern
@@ -119,6 +146,13 @@ constexpr bool spansonlywherefills() {
     return true;
 }
 static_assert(spansonlywherefills(), "a record fills exactly when it has a span routine");
+
+constexpr bool powersoftwo() {
+    for (const rt::depthrule &r : rules)
+        if ((1u << r.plotshift()) != r.plotbytes) return false;
+    return true;
+}
+static_assert(powersoftwo(), "a pixel's address is its index shifted");
 
 }  // namespace
 

@@ -27,6 +27,9 @@ struct depthrule {
     uint32_t fillmask, fillwant;
     uint8_t patternshift;  // a line's dot pattern is colour bits shift to shift+7; 32: none
     void (*store)(uint8_t *p, uint32_t colour);  // one plot at p
+    // One plot at (x, y), the pen moved there: the address and the store
+    // made for this depth in one routine, as a plot is the commonest call.
+    void (*plot)(int32_t x, int32_t y, uint32_t colour);
     uint32_t (*load)(const uint8_t *p);          // one read at p
     void (*span)(uint8_t *p, uint32_t colour, uint32_t count);  // the fill of a qualifying line
     // Graphics text takes its colours from the attribute: the foreground is
@@ -43,6 +46,7 @@ struct depthrule {
     // the plot's halfwords at the odd depths 9 to 15 and 17 to 23 are the
     // plot's own rule for depths no mode set produces.
     uint32_t copybytes() const { return fbbits / 8u; }
+    constexpr uint32_t plotshift() const { return plotbytes >> 1; }  // log2 of 1, 2 or 4
     bool fills(uint32_t colour) const { return (colour & fillmask) == fillwant; }
     uint32_t pattern(uint32_t colour) const { return patternshift < 32 ? (colour >> patternshift) & 0xFF : 0; }
     uint32_t foreground(uint32_t attribute) const { return attribute & textfg; }

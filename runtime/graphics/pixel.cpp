@@ -10,23 +10,9 @@
 
 namespace rt {
 
-uint8_t *pixeladdress(int32_t x, int32_t y) {
-    if (static_cast<uint32_t>(y) >= static_cast<uint32_t>(dseg.scrheight2) ||
-        static_cast<uint32_t>(x) >= static_cast<uint32_t>(dseg.scrwidth))
-        return nullptr;
-    uint32_t size = depthnow->plotbytes;
-    uint64_t index = uint64_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(dseg.scrwidth) +
-                     static_cast<uint32_t>(x);
-    if ((index + 1) * size > dseg.framelen) return nullptr;
-    return dseg.framebuf + index * size;
-}
+uint8_t *pixeladdress(int32_t x, int32_t y) { return pixelat(x, y, depthnow->plotshift()); }
 
-void plot(int32_t x, int32_t y, uint32_t colour) {
-    dseg.penx = x;
-    dseg.peny = y;
-    uint8_t *p = pixeladdress(x, y);
-    if (p != nullptr) depthnow->store(p, colour);
-}
+void plot(int32_t x, int32_t y, uint32_t colour) { depthnow->plot(x, y, colour); }
 
 uint32_t readpixel(int32_t x, int32_t y) {
     const uint8_t *p = pixeladdress(x, y);

@@ -1,7 +1,8 @@
-// Raw memory: moves and fills done here in 16-byte groups once the source
-// (for a move) or the address (for a fill) is on a 16-byte boundary, and
-// blocks from the system allocator with its failures as error 2.
+// Raw memory: moves and byte fills by the C library, fills of halfwords and
+// words here in 16-byte groups once the address is on a 16-byte boundary,
+// and blocks from the system allocator with its failures as error 2.
 #include <stdlib.h>
+#include <string.h>
 
 #include "core/core.h"
 #include "system.h"
@@ -13,55 +14,6 @@ typedef uint32_t group __attribute__((vector_size(16), aligned(1)));
 static_assert(sizeof(group) == 16);
 
 uintptr_t misalign(const uint8_t *p) { return reinterpret_cast<uintptr_t>(p) & 15; }
-
-// Groups are read before they are written, four at a time when there are
-// that many: a forward move with the destination below the source, or a
-// backward one with it above, then never reads a byte it has already
-// overwritten, however the ranges overlap.
-template <int count>
-inline void copygroups(uint8_t *d, const uint8_t *s) {
-    if constexpr (count == 1) {
-        group g;
-        __builtin_memcpy(&g, s, 16);
-        __builtin_memcpy(d, &g, 16);
-    } else {
-        group a, b, c, e;
-        __builtin_memcpy(&a, s, 16);
-        __builtin_memcpy(&b, s + 16, 16);
-        __builtin_memcpy(&c, s + 32, 16);
-        __builtin_memcpy(&e, s + 48, 16);
-        __builtin_memcpy(d, &a, 16);
-        __builtin_memcpy(d + 16, &b, 16);
-        __builtin_memcpy(d + 32, &c, 16);
-        __builtin_memcpy(d + 48, &e, 16);
-    }
-}
-
-void forward(uint8_t *d, const uint8_t *s, uint32_t n) {
-    for (; misalign(s) != 0 && n != 0; --n) *d++ = *s++;
-    uint32_t groups = n >> 4;
-    for (; groups >= 4; groups -= 4, d += 64, s += 64) copygroups<4>(d, s);
-    for (; groups != 0; --groups, d += 16, s += 16) copygroups<1>(d, s);
-    for (n &= 15; n != 0; --n) *d++ = *s++;
-}
-
-void backward(uint8_t *d, const uint8_t *s, uint32_t n) {
-    d += n;
-    s += n;
-    for (; misalign(s) != 0 && n != 0; --n) *--d = *--s;
-    uint32_t groups = n >> 4;
-    for (; groups >= 4; groups -= 4) {
-        d -= 64;
-        s -= 64;
-        copygroups<4>(d, s);
-    }
-    for (; groups != 0; --groups) {
-        d -= 16;
-        s -= 16;
-        copygroups<1>(d, s);
-    }
-    for (n &= 15; n != 0; --n) *--d = *--s;
-}
 
 // Elements one at a time up to a 16-byte boundary, then whole groups (g
 // holds the element repeated), then the elements left over.
@@ -89,9 +41,10 @@ template <class element>
 
 namespace rt {
 
-void fillbytes(uint8_t *a, uint8_t value, uint32_t count) {
-    fill<uint8_t>(a, value, count, group{} + value * 0x01010101u);
-}
+// The C library's fill stores the same bytes, with the widest stores the
+// machine has (it picks them at start-up), and runs or tails of any length
+// cost it less than the group loop below.
+void fillbytes(uint8_t *a, uint8_t value, uint32_t count) { memset(a, value, count); }
 
 void fillwords(uint8_t *a, uint32_t value, uint32_t count) {
     fill<uint32_t>(a, value, count, group{} + value);
@@ -113,12 +66,12 @@ void intr100(uint8_t *d, const uint8_t *s, int32_t count) {
         rt::error(rt::errmemory);
         return;
     }
-    uint32_t n = static_cast<uint32_t>(count);
-    if (d == s) return;
-    if (reinterpret_cast<uintptr_t>(d) < reinterpret_cast<uintptr_t>(s))
-        forward(d, s, n);
-    else
-        backward(d, s, n);
+    // Moved by the C library: its result is the move's, byte for byte, for
+    // every overlap, as is that of the stated way (bytes up to the source's
+    // 16-byte boundary, then groups each read before it is written, forward
+    // when the destination is below the source, else backward); it aligns the
+    // side that suits the machine and uses its widest registers.
+    if (d != s) memmove(d, s, static_cast<uint32_t>(count));
 }
 
 void intr101(uint8_t *a, int32_t value, int32_t count) {

@@ -1,6 +1,7 @@
 // Goal: the generator is exactly the minimal-standard generator with
 // multiplier 48271, with its ranges and seeds. Method: sequences from the
-// fixed seed, and an independent 64-bit implementation over many steps.
+// fixed seed, an independent 64-bit implementation over many steps, and the
+// stated steps of Schrage's method for every kind of seed and range.
 #include <gtest/gtest.h>
 
 #include "rig.h"
@@ -38,6 +39,46 @@ TEST(Random, AgreesWithADirectImplementationOverManySteps) {
             intr1(2147483647);
             ASSERT_EQ(static_cast<uint32_t>(dseg.seed), s) << "from " << start << " step " << i;
         }
+    }
+}
+
+// The step and the remainder exactly as stated: Schrage's method and the
+// division, both with sdiv. Returns the result; leaves seed and remainder.
+int32_t stated(int32_t &seed, int32_t range, int32_t &remain) {
+    pirt_divres d = sdiv(seed, 44488);
+    int32_t t = static_cast<int32_t>(48271u * static_cast<uint32_t>(d.rem) - 3399u * static_cast<uint32_t>(d.quot));
+    if (t < 0) t = static_cast<int32_t>(static_cast<uint32_t>(t) + 2147483647u);
+    seed = t;
+    pirt_divres r = sdiv(seed, range);
+    remain = r.rem;
+    return r.rem;
+}
+
+// Any seed a program can set and any range that does not re-seed from the
+// clock: the edges of the seed's normal span and beyond it, then a long
+// run of random pairs.
+TEST(Random, EverySeedAndRangeAsTheStatedSteps) {
+    const int32_t seeds[] = {0, 1, 2, 44487, 44488, 44489, 1073741824, 2147483645, 2147483646, 2147483647,
+                             -1, -2, -44488, -2147483647, INT32_MIN};
+    const int32_t ranges[] = {1, 2, 3, 7, 100, 44488, 65536, 2147483646, 2147483647};
+    auto check = [](int32_t seed, int32_t range) {
+        int32_t want = seed, remain;
+        int32_t result = stated(want, range, remain);
+        dseg.seed = seed;
+        ASSERT_EQ(intr1(range), result) << seed << " in " << range;
+        ASSERT_EQ(dseg.seed, want) << seed << " in " << range;
+        ASSERT_EQ(intr2(), remain) << seed << " in " << range;
+    };
+    for (int32_t seed : seeds)
+        for (int32_t range : ranges) check(seed, range);
+    uint64_t x = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 1000000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        int32_t range = static_cast<int32_t>(x >> 32);
+        if (range <= 0) range = (range & 0xFF) + 1;  // small ones too
+        check(static_cast<int32_t>(x), range);
     }
 }
 

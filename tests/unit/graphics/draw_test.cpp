@@ -78,6 +78,42 @@ TEST(Plot, EveryDepthsRule) {
     }
 }
 
+// The blend as its steps are stated: two byte lanes at a time in the
+// halves of a word, each alpha bit from the lowest up halving both shares
+// and adding its owner's byte.
+uint32_t statedblend(uint32_t colour, uint32_t old) {
+    uint32_t alpha = colour >> 24, result = 0;
+    for (int shift = 0; shift <= 8; shift += 8) {
+        uint32_t s = (colour >> shift) & 0x00FF00FF, d = (old >> shift) & 0x00FF00FF, as = 0, ad = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            bool mine = (alpha >> bit) & 1;
+            as = ((as + (mine ? s : 0)) >> 1) & 0x00FF00FF;
+            ad = ((ad + (mine ? 0 : d)) >> 1) & 0x00FF00FF;
+        }
+        result |= (as + ad) << shift;
+    }
+    return result | 0xFF000000;
+}
+
+// Every alpha, every byte of the colour onto every byte of the old pixel,
+// in each of the three lanes (each lane sees all pairs, in another order).
+TEST(Plot, TheBlendOfEveryAlphaAndPairOfBytesAsStated) {
+    screen(32);
+    uint8_t *p = dseg.framebuf;
+    for (uint32_t alpha = 0; alpha < 256; ++alpha)
+        for (uint32_t s = 0; s < 256; ++s)
+            for (uint32_t d = 0; d < 256; ++d) {
+                uint32_t colour = alpha << 24 | (s ^ 0x5A) << 16 | (255 - s) << 8 | s;
+                uint32_t old = (d * 7 & 0xFF) << 24 | (255 - d) << 16 | (d ^ 0xA5) << 8 | d;
+                memcpy(p, &old, 4);
+                intr41(0, 0, static_cast<int32_t>(colour));
+                uint32_t got;
+                memcpy(&got, p, 4);
+                if (got != statedblend(colour, old))
+                    FAIL() << std::hex << colour << " onto " << old << ": " << got << " not " << statedblend(colour, old);
+            }
+}
+
 TEST(Plot, ReadingNeverMovesThePen) {
     screen(16);
     intr43(12, 34);
