@@ -66,6 +66,10 @@ int32_t openo3(int32_t) {
 // without data is error 3 and the same code again. A handle that cannot be
 // read at all is error 3 from the first read, not an empty file.
 int32_t chin3(int32_t) {
+    if (inbuffered() && dseg.ininx < dseg.inbufsiz) {  // the common case, first: a byte waiting
+        dseg.lastch = dseg.inbuf[dseg.ininx++];
+        return dseg.lastch;
+    }
     int32_t c = nextbyte();
     bool reported = c == failed;
     if (c < 0) {

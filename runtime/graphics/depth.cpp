@@ -36,37 +36,32 @@ void storeopaque(uint8_t *p, uint32_t c) { rt::storeword(p, c | 0xFF000000); }
 // share are halved and the bit's owner adds its byte; the result is the sum
 // of the shares, and opaque.
 //
-// A share depends only on the bits that decide it and on its own byte: the
-// colour's share takes the alpha bits, the old pixel's the same bits
-// inverted. So both come from one table of every mask and byte, made here
-// at compile time by those halvings: 64 KiB for a blend with six loads.
-constexpr uint8_t share(uint32_t mask, uint32_t byte) {
+// A share depends only on its own byte and the bits that decide it (the
+// alpha for the colour's, the alpha inverted for the old pixel's), and the
+// halvings come to one product: x := floor((x + v) / 2) loses nothing that
+// a later halving would keep, so eight of them give floor(v * mask / 256).
+// The check below runs the halvings for every mask and byte at compile time.
+constexpr uint32_t halvings(uint32_t mask, uint32_t byte) {
     uint32_t s = 0;
     for (int bit = 0; bit < 8; ++bit) s = ((mask >> bit) & 1) ? (s + byte) >> 1 : s >> 1;
-    return static_cast<uint8_t>(s);
+    return s;
 }
 
-struct sharetable {
-    uint8_t of[256][256];  // [mask][byte]
-};
-
-constexpr sharetable makeshares() {
-    sharetable t{};
+constexpr bool oneproduct() {
     for (uint32_t mask = 0; mask < 256; ++mask)
-        for (uint32_t byte = 0; byte < 256; ++byte) t.of[mask][byte] = share(mask, byte);
-    return t;
+        for (uint32_t byte = 0; byte < 256; ++byte)
+            if (halvings(mask, byte) != (byte * mask) >> 8) return false;
+    return true;
 }
+static_assert(oneproduct(), "eight halvings are one product");
 
-constexpr sharetable shares = makeshares();
-static_assert(shares.of[255][255] == 254 && shares.of[0][255] == 0 && shares.of[0x80][0xFF] == 0x7F);
-
-uint32_t blend(uint32_t colour, uint32_t old) {
-    uint32_t alpha = colour >> 24;
-    const uint8_t *mine = shares.of[alpha], *theirs = shares.of[alpha ^ 0xFF];
-    uint32_t result = 0xFF000000;
-    for (int shift = 0; shift < 24; shift += 8)
-        result |= (uint32_t{mine[(colour >> shift) & 0xFF]} + theirs[(old >> shift) & 0xFF]) << shift;  // at most 254
-    return result;
+// Two lanes at a time in the halves of a word: a lane's product is at most
+// 255 * 255, which its half holds, and a lane's sum at most 254.
+[[gnu::always_inline]] inline uint32_t blend(uint32_t colour, uint32_t old) {
+    constexpr uint32_t lanes = 0x00FF00FF;
+    uint32_t a = colour >> 24, b = a ^ 0xFF;
+    auto shares = [&](uint32_t c, uint32_t o) { return ((c & lanes) * a >> 8 & lanes) + ((o & lanes) * b >> 8 & lanes); };
+    return 0xFF000000 | shares(colour >> 8, old >> 8) << 8 | shares(colour, old);
 }
 
 void storeblend(uint8_t *p, uint32_t c) { rt::storeword(p, blend(c, rt::loadword(p))); }
@@ -91,8 +86,16 @@ void plotwith(int32_t x, int32_t y, uint32_t colour) {
     if (uint8_t *p = rt::pixelat(x, y, shift)) store(p, colour);
 }
 
+template <uint32_t shift, void store(uint8_t *, uint32_t), uint32_t load(const uint8_t *)>
+void replotwith(uint8_t *to, const uint8_t *from, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) store(to + (i << shift), load(from + (i << shift)));
+}
+
 constexpr auto plotxor = plotwith<0, storexor>, plotbyte = plotwith<0, storebyte>, plothalf = plotwith<1, storehalf>,
                plotopaque = plotwith<2, storeopaque>, plotblend = plotwith<2, storeblend>;
+constexpr auto movexor = replotwith<0, storexor, loadbyte>, movebyte = replotwith<0, storebyte, loadbyte>,
+               movehalf = replotwith<1, storehalf, loadhalf>, moveopaque = replotwith<2, storeopaque, loadrgb>,
+               moveblend = replotwith<2, storeblend, loadword>;
 
 void spanbytes(uint8_t *p, uint32_t c, uint32_t n) { rt::fillbytes(p, static_cast<uint8_t>(c), n); }
 void spanhalves(uint8_t *p, uint32_t c, uint32_t n) { rt::fillhalfwords(p, c, n); }
@@ -104,21 +107,22 @@ constexpr uint32_t nofill = 0, never = 1;
 constexpr uint32_t all = 0xFFFFFFFF, grey = 0xFFAAAAAA;
 
 constexpr rt::depthrule rules[] = {
-    // depths      plot driver how              fill: mask  want        pattern store        plotxy      load      span        text: fg  bg>>  bg mask  default  white
-    {INT_MIN, -1,  1,   8,     combine::xor7,   nofill,     never,      8,      storexor,    plotxor,    loadbyte, nullptr,    0xF,      4,    0xF,     7,       31},
-    {0, 7,         1,   8,     combine::xor7,   0xFF80,     0,          8,      storexor,    plotxor,    loadbyte, spanbytes,  0xF,      4,    0xF,     7,       31},
-    {8, 8,         1,   8,     combine::store,  0xFF00,     0,          8,      storebyte,   plotbyte,   loadbyte, spanbytes,  0xFF,     8,    all,     7,       31},
-    {9, 15,        2,   8,     combine::store,  nofill,     never,      8,      storehalf,   plothalf,   loadhalf, nullptr,    all,      16,   all,     7,       all},
-    {16, 16,       2,   16,    combine::store,  0xFF000000, 0,          24,     storehalf,   plothalf,   loadhalf, spanhalves, 0xFFFF,   16,   all,     7,       all},
-    {17, 23,       2,   32,    combine::store,  nofill,     never,      32,     storehalf,   plothalf,   loadhalf, nullptr,    all,      16,   all,     grey,    all},
-    {24, 24,       4,   32,    combine::opaque, 0xFF000000, 0,          24,     storeopaque, plotopaque, loadrgb,  spanopaque, all,      32,   0,       grey,    all},
-    {25, 31,       4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadword, nullptr,    all,      32,   0,       grey,    all},
-    {32, 32,       4,   32,    combine::blend,  0xFF000000, 0xFF000000, 32,     storeblend,  plotblend,  loadword, spanopaque, all,      32,   0,       grey,    all},
-    {33, INT_MAX,  4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadword, nullptr,    all,      32,   0,       grey,    all},
+    // depths      plot driver how              fill: mask  want        pattern store        plotxy      load      span        replot      text: fg  bg>>  bg mask  default  white
+    {INT_MIN, -1,  1,   8,     combine::xor7,   nofill,     never,      8,      storexor,    plotxor,    loadbyte, nullptr,    movexor,    0xF,      4,    0xF,     7,       31},
+    {0, 7,         1,   8,     combine::xor7,   0xFF80,     0,          8,      storexor,    plotxor,    loadbyte, spanbytes,  movexor,    0xF,      4,    0xF,     7,       31},
+    {8, 8,         1,   8,     combine::store,  0xFF00,     0,          8,      storebyte,   plotbyte,   loadbyte, spanbytes,  movebyte,   0xFF,     8,    all,     7,       31},
+    {9, 15,        2,   8,     combine::store,  nofill,     never,      8,      storehalf,   plothalf,   loadhalf, nullptr,    movehalf,   all,      16,   all,     7,       all},
+    {16, 16,       2,   16,    combine::store,  0xFF000000, 0,          24,     storehalf,   plothalf,   loadhalf, spanhalves, movehalf,   0xFFFF,   16,   all,     7,       all},
+    {17, 23,       2,   32,    combine::store,  nofill,     never,      32,     storehalf,   plothalf,   loadhalf, nullptr,    movehalf,   all,      16,   all,     grey,    all},
+    {24, 24,       4,   32,    combine::opaque, 0xFF000000, 0,          24,     storeopaque, plotopaque, loadrgb,  spanopaque, moveopaque, all,      32,   0,       grey,    all},
+    {25, 31,       4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadword, nullptr,    moveblend,  all,      32,   0,       grey,    all},
+    {32, 32,       4,   32,    combine::blend,  0xFF000000, 0xFF000000, 32,     storeblend,  plotblend,  loadword, spanopaque, moveblend,  all,      32,   0,       grey,    all},
+    {33, INT_MAX,  4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadword, nullptr,    moveblend,  all,      32,   0,       grey,    all},
 };
 // Why each column is what it is:
 //   plot    1 byte up to depth 8, a halfword up to 23, a word from 24 on.
 //   plotxy  the whole plot: the address and the store in one routine.
+//   replot  a run of plots of the values read, for moves the rule changes.
 //   driver  what a mode set asks: 32 bits above 16, 16 at 16, 8 below.
 //   fill    depths 0 to 8 take a plain palette index (no pattern bits, and at
 //           depth 0 no exclusive-or bit); 16 and 24 a colour without pattern

@@ -32,6 +32,9 @@ struct depthrule {
     void (*plot)(int32_t x, int32_t y, uint32_t colour);
     uint32_t (*load)(const uint8_t *p);          // one read at p
     void (*span)(uint8_t *p, uint32_t colour, uint32_t count);  // the fill of a qualifying line
+    // n pixels from `from` plotted left to right at `to`, each the value a
+    // read of its source gives: a move of pixels that the rule may change.
+    void (*replot)(uint8_t *to, const uint8_t *from, uint32_t n);
     // Graphics text takes its colours from the attribute: the foreground is
     // attribute & textfg, the background (attribute >> textbgshift) &
     // textbgmask, or 0 when the shift is 32. textattrib is the default.

@@ -15,10 +15,13 @@ extern "C" void intr81(int32_t x, int32_t y, int32_t width, int32_t height, cons
     if (x1 > dseg.scrwidth) x1 = dseg.scrwidth;
     if (y1 > dseg.scrheight2) y1 = dseg.scrheight2;
     if (x0 >= x1 || y0 >= y1) return;
-    int64_t rowbytes = int64_t{width} * b, len = (x1 - x0) * b;
-    for (int64_t r = y0; r < y1; ++r) {
-        int64_t to = (r * dseg.scrwidth + x0) * b;
-        if (to + len > dseg.framelen) return;
-        memcpy(dseg.framebuf + to, img + (r - y) * rowbytes + (x0 - x) * b, static_cast<size_t>(len));
-    }
+    int64_t rowbytes = int64_t{width} * b, len = (x1 - x0) * b, pitch = int64_t{dseg.scrwidth} * b;
+    // The rows that lie wholly inside the mapping are the first ones: the
+    // count comes from one division, and the rows then need only a copy.
+    int64_t room = int64_t{dseg.framelen} - len - x0 * b;
+    if (room < 0) return;
+    if (room / pitch + 1 < y1) y1 = room / pitch + 1;
+    uint8_t *to = dseg.framebuf + y0 * pitch + x0 * b;
+    const uint8_t *from = img + (y0 - y) * rowbytes + (x0 - x) * b;
+    for (int64_t r = y0; r < y1; ++r, to += pitch, from += rowbytes) memcpy(to, from, static_cast<size_t>(len));
 }

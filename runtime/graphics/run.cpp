@@ -133,10 +133,8 @@ void copyrun(int32_t x, int32_t y, int32_t from, int64_t n) {
                 plot(wrapadd(x0, static_cast<int32_t>(i)), y, readpixel(wrapadd(x0, static_cast<int32_t>(i)), from));
         } else if (copiesplainly(src, count * d.plotbytes)) {
             memmove(to, src, size_t{count} * d.plotbytes);
-        } else if (d.how == combine::opaque) {
-            for (uint32_t i = 0; i < count; ++i) storeword(to + 4 * i, loadword(src + 4 * i) | 0xFF000000);
         } else {
-            for (uint32_t i = 0; i < count; ++i) d.store(to + i * d.plotbytes, d.load(src + i * d.plotbytes));
+            d.replot(to, src, count);
         }
     }
     dseg.penx = wrapadd(x, static_cast<int32_t>(n - 1));
