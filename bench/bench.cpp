@@ -5,10 +5,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -524,6 +526,80 @@ void present() {
     close(fd);
 }
 
+// One frame of a small game at depth 16 on 1280 x 720: the page cleared,
+// 100 horizontal and 100 diagonal lines, 50 sprites of 32 x 32, a line of 100
+// characters, the pointer moved and the page shown; against the same pixels
+// by memset, memcpy and plain stores, and the same request to show the page.
+void frame() {
+    screen(16);
+    dseg.fbfd = -1;  // no display: both ways make the same failing request
+    dseg.fontheight = dseg.fontheight6 = 16;
+    dseg.attrib = 0x001F07E0;
+    intr70(0, 0, 159, 44, 1, 0);
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK) != 0) abort();
+    dseg.micefd = fds[0];
+    dseg.mouseptron = -1;
+    static std::vector<uint8_t> sprite(32 * 32 * 2, 0x3C);
+    constexpr long frames = 200;
+    static constexpr uint16_t colour = 0x07E0;
+    auto [mine, plain] = bench::pair([] {
+        for (long f = 0; f < frames; ++f) {
+            intr40();
+            for (int i = 0; i < 100; ++i) {
+                intr43(0, i * 7);
+                intr42(1279, i * 7, colour);
+            }
+            for (int i = 0; i < 100; ++i) {
+                intr43(i * 9, 0);
+                intr42(i * 9 + 300, 300, colour);
+            }
+            for (int i = 0; i < 50; ++i) intr81(i * 24, 400, 32, 32, sprite.data());
+            intr43(0, 600);
+            for (int i = 0; i < 100; ++i) intr8(6, 'A' + i % 26);
+            dseg.micex = static_cast<int32_t>(100 + (f & 63));
+            intr78();
+            intr99(static_cast<int32_t>(f & 1));
+        }
+    },
+        [] {
+        uint16_t *p = reinterpret_cast<uint16_t *>(dseg.framebuf);
+        const uint8_t *font = intr91(0);
+        static uint16_t saved[252];
+        uint8_t packet[3];
+        for (long f = 0; f < frames; ++f) {
+            memset(p, 0, 1280 * 720 * 2);
+            for (int i = 0; i < 100; ++i) std::fill_n(p + i * 7 * 1280, 1280, colour);
+            for (int i = 0; i < 100; ++i)
+                for (int k = 0; k <= 300; ++k) p[k * 1280 + i * 9 + k] = colour;
+            for (int i = 0; i < 50; ++i)
+                for (int r = 0; r < 32; ++r) memcpy(p + (400 + r) * 1280 + i * 24, sprite.data() + r * 64, 64);
+            for (int i = 0; i < 100; ++i) {
+                const uint8_t *g = font + 16 * ('A' + i % 26);
+                uint16_t *cell = p + 600 * 1280 + i * 8;
+                for (int r = 0; r < 16; ++r)
+                    for (int k = 0; k < 8; ++k) cell[r * 1280 + k] = (g[r] & (0x80 >> k)) ? 0x07E0 : 0x001F;
+            }
+            bench::keep(read(dseg.micefd, packet, 3));
+            uint16_t *at = p + 100 * 1280 + 100 + (f & 63);
+            for (int r = 0; r < 21; ++r)
+                for (int c = 0; c < 12; ++c) at[r * 1280 + c] = saved[12 * r + c];
+            for (int r = 0; r < 21; ++r)
+                for (int c = 0; c < 12; ++c) saved[12 * r + c] = at[r * 1280 + c];
+            for (int r = 0; r < 21; ++r)
+                for (int c = 0; c < 12; ++c) at[r * 1280 + c] = static_cast<uint16_t>(r ^ c);
+            fb_var_screeninfo pan{};
+            bench::keep(ioctl(dseg.fbfd, FBIOPAN_DISPLAY, &pan));
+            bench::keep(p[0]);
+        }
+    }, frames);
+    bench::row("game frame at 16 / memset+memcpy+stores", mine, plain, "ns ");
+    printf("%-44s %10.0f\n", "  frames per second at 16", 1 / mine);
+    close(fds[0]);
+    close(fds[1]);
+    dseg.micefd = -1;
+}
+
 void report(const char *bindir, const char *fixture) {
     std::string pirev = std::string(bindir) + "/program/pirev-sim";
     std::string env = std::string("PIRT_SIM_REDIRECT=/proc/cpuinfo=") + fixture;
@@ -550,6 +626,7 @@ struct group {
     {"ring", ring},         {"division", division},   {"decimal", decimal},   {"files", files},
     {"memory", memoryblocks}, {"arrays", arrays},     {"reals", realtext},    {"generator", generator},
     {"graphics", graphics}, {"text", text},           {"pointer", pointer},   {"present", present},
+    {"frame", frame},
 };
 
 int main(int argc, char **argv) {

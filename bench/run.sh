@@ -3,7 +3,7 @@
 # row a hot path against its libc or hardware equivalent measured in the
 # same run: ratio = runtime / reference. Group names as arguments (ring,
 # division, decimal, files, memory, arrays, reals, generator, graphics, text,
-# pointer, present, report) run only those groups.
+# pointer, present, frame, report) run only those groups.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh

@@ -21,6 +21,76 @@ void span(int32_t y, int64_t left, int64_t right, uint32_t colour) {
     rt::depthnow->span(dseg.framebuf + first, colour, static_cast<uint32_t>(count));
 }
 
+// A stretch of the walk: its first point (a on the major axis, b on the
+// minor), the steps, the number of steps after the first point, and the
+// error term with its two increments.
+struct stretch {
+    int64_t a, b, sa, sb;
+    bool xmajor;
+    int64_t steps, err, straight, diagonal;
+};
+
+// The minor coordinate at step i of the walk, in the closed form below.
+int64_t endminor(int64_t b0, int64_t sb, uint64_t minor, uint64_t major, uint64_t i) {
+    if (major == 0) return b0;
+    uint64_t product = minor * i, q = product / major, r = product % major;
+    return b0 + sb * static_cast<int64_t>(q + (2 * r >= major));
+}
+
+// True when every point of the stretch is on the drawable area and inside
+// the mapping. Both coordinates move one way only, so the ends decide; the
+// rows up to the lower one must fit in the mapping.
+bool inside(const stretch &st, int64_t lastb) {
+    int64_t lasta = st.a + st.sa * st.steps;
+    int64_t x0 = st.xmajor ? st.a : st.b, y0 = st.xmajor ? st.b : st.a;
+    int64_t x1 = st.xmajor ? lasta : lastb, y1 = st.xmajor ? lastb : lasta;
+    auto on = [](int64_t x, int64_t y) { return x >= 0 && x < dseg.scrwidth && y >= 0 && y < dseg.scrheight2; };
+    int64_t bottom = y0 > y1 ? y0 : y1;
+    return on(x0, y0) && on(x1, y1) &&
+           (bottom + 1) * dseg.scrwidth * rt::depthnow->plotbytes <= int64_t{dseg.framelen};
+}
+
+// The walk of a stretch that lies wholly on the screen: each point is a
+// step of the pixel's offset and one put, without the plot's tests.
+template <class put>
+void walkstretch(stretch st, uint32_t pattern, int64_t size, put at) {
+    int64_t row = int64_t{dseg.scrwidth} * size;
+    int64_t major = st.xmajor ? st.sa * size : st.sa * row, minor = st.xmajor ? st.sb * row : st.sb * size;
+    int64_t offset = st.xmajor ? st.b * row + st.a * size : st.a * row + st.b * size;
+    for (int64_t n = 0; n <= st.steps; ++n, offset += major) {
+        uint32_t skip = (pattern >> 7) & 1;
+        pattern = ((pattern << 1) | skip) & 0xFF;
+        if (!skip) at(dseg.framebuf + offset);
+        if (st.err < 0) {
+            st.err += st.straight;
+        } else {
+            st.err += st.diagonal;
+            offset += minor;
+        }
+    }
+}
+
+// A colour whose plot does not depend on the old pixel is stored as the
+// pixel-sized value it leaves; any other goes through the depth's store.
+template <class T>
+void plainstretch(const stretch &st, uint32_t pattern, uint32_t value) {
+    T v = static_cast<T>(value);
+    walkstretch(st, pattern, sizeof(T), [v](uint8_t *p) { __builtin_memcpy(p, &v, sizeof v); });
+}
+
+void stores(const stretch &st, uint32_t pattern, uint32_t colour) {
+    const rt::depthrule &d = *rt::depthnow;
+    uint32_t value;
+    if (!d.plain(colour, &value))
+        walkstretch(st, pattern, d.plotbytes, [&d, colour](uint8_t *p) { d.store(p, colour); });
+    else if (d.plotbytes == 1)
+        plainstretch<uint8_t>(st, pattern, value);
+    else if (d.plotbytes == 2)
+        plainstretch<uint16_t>(st, pattern, value);
+    else
+        plainstretch<uint32_t>(st, pattern, value);
+}
+
 // Bresenham's walk from the pen to (x, y). A 1 bit of the pattern, read from
 // its top bit and rotated at each point, skips that point.
 //
@@ -57,6 +127,13 @@ void walk(int32_t x, int32_t y, uint32_t colour) {
         p = ((p << turn) | (p >> (8 - turn))) & 0xFF;
         int64_t a = a0 + sa * static_cast<int64_t>(i), b = b0 + sb * static_cast<int64_t>(k);
         int64_t straight = static_cast<int64_t>(2 * minor), diagonal = static_cast<int64_t>(2 * minor) - static_cast<int64_t>(2 * major);
+        stretch st{a, b, sa, sb, xmajor, last - first, err, straight, diagonal};
+        if (inside(st, endminor(b0, sb, minor, major, static_cast<uint64_t>(last)))) {
+            stores(st, p, colour);
+            dseg.penx = x;
+            dseg.peny = y;
+            return;
+        }
         for (int64_t n = first; n <= last; ++n) {
             uint32_t skip = (p >> 7) & 1;
             p = ((p << 1) | skip) & 0xFF;

@@ -212,6 +212,32 @@ TEST(Line, LongLinesFarOffTheScreenDrawOnlyTheirVisiblePart) {
     EXPECT_EQ(dseg.peny, 5);
 }
 
+// Lines wholly on the screen take a shorter way than those that leave it:
+// both give the walk's points, with the pattern, at each rule of plot.
+TEST(Line, OnAndOffTheScreenTheSamePointsAtEveryDepth) {
+    uint32_t x = 0x2545F491;
+    auto next = [&](int32_t lo, int32_t hi) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        return lo + static_cast<int32_t>(x % static_cast<uint32_t>(hi - lo + 1));
+    };
+    for (int32_t depth : {0, 8, 16, 24, 32}) {
+        screen(depth);
+        for (int i = 0; i < 300; ++i) {
+            memset(dseg.framebuf, 0, dseg.framelen);
+            int32_t x0 = next(-40, 360), y0 = next(-40, 440), x1 = next(-40, 360), y1 = next(-40, 440);
+            uint32_t pattern = static_cast<uint32_t>(next(0, 255)) & (i % 3 == 0 ? 0 : 0xFF);
+            uint32_t colour = depth <= 8 ? 0x01 | pattern << 8 : depth <= 24 ? 0x0001 | pattern << 24 : 0xFF808080;
+            if (depth == 32) pattern = 0;  // the top byte is alpha there
+            intr43(x0, y0);
+            intr42(x1, y1, static_cast<int32_t>(colour));
+            ASSERT_EQ(litall(320, 400), walked(x0, y0, x1, y1, pattern, 320, 400))
+                << depth << ": " << x0 << "," << y0 << " to " << x1 << "," << y1 << " pattern " << pattern;
+            EXPECT_EQ(dseg.penx, x1);
+            EXPECT_EQ(dseg.peny, y1);
+        }
+    }
+}
+
 TEST(Line, PatternSkipsPointsWhereItsBitsAreSet) {
     screen(8);
     intr43(0, 0);
