@@ -618,7 +618,8 @@ void report(const char *bindir, const char *fixture) {
 }  // namespace
 
 // The groups in the order they print. A group's name as an argument after
-// the two paths runs only the groups named ("bench/run.sh graphics text").
+// the two paths runs only the groups named ("bench/run.sh graphics text");
+// an empty build folder leaves out the report, which starts processes.
 struct group {
     const char *name;
     void (*run)();
@@ -640,6 +641,6 @@ int main(int argc, char **argv) {
     };
     for (const group &g : groups)
         if (chosen(g.name)) g.run();
-    if (argc >= 3 && chosen("report")) report(argv[1], argv[2]);
+    if (argc >= 3 && argv[1][0] != 0 && chosen("report")) report(argv[1], argv[2]);
     return 0;
 }

@@ -49,7 +49,13 @@ std::pair<double, double> pair(A a, B b, long per) {
 
 inline void header() {
     printf("Each row: the runtime's way against the reference way, measured in this run;\n"
-           "ratio = runtime / reference (below 1: the runtime is faster). host32 figures.\n\n");
+           "ratio = runtime / reference (below 1: the runtime is faster).\n");
+#if defined(__arm__)
+    printf("armhf under the user-mode emulator: this runs the ARM code paths, but the emulator's\n"
+           "costs are not a Pi's, so these ratios are no figures; on-board figures need a Pi.\n\n");
+#else
+    printf("host32 figures (32-bit x86 on this PC).\n\n");
+#endif
     printf("%-44s %14s %14s %8s\n", "benchmark", "runtime", "reference", "ratio");
 }
 

@@ -1,21 +1,37 @@
 #!/usr/bin/env bash
-# Builds the host32 flavour and runs every benchmark; prints one table, each
-# row a hot path against its libc or hardware equivalent measured in the
-# same run: ratio = runtime / reference. Group names as arguments (ring,
-# division, decimal, files, memory, arrays, reals, generator, graphics, text,
-# pointer, present, frame, report) run only those groups.
+# Builds a flavour and runs every benchmark; prints one table, each row a hot
+# path against its libc or hardware equivalent measured in the same run:
+# ratio = runtime / reference. host32 (the default) gives the figures;
+# "--armhf" first runs the ARM build under the user-mode emulator, which
+# exercises the ARM code paths but gives no figures. Group names as arguments
+# (ring, division, decimal, files, memory, arrays, reals, generator,
+# graphics, text, pointer, present, frame, report) run only those groups.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake ninja-build libstb-dev python3 g++-i686-linux-gnu
+flavour=host32
+if [[ ${1:-} == --armhf ]]; then
+    flavour=armhf
+    shift
+fi
+if [[ $flavour == armhf ]]; then
+    need_packages cmake ninja-build libstb-dev python3 g++-arm-linux-gnueabihf qemu-user
+else
+    need_packages cmake ninja-build libstb-dev python3 g++-i686-linux-gnu
+fi
 # A build folder of its own, without tests, so that it needs no test
 # framework and leaves the test builds as they are.
-dir=build/bench-host32
-cmake --preset host32 -B "$dir" -DBUILD_TESTING=OFF >/dev/null
+dir=build/bench-$flavour
+cmake --preset "$flavour" -B "$dir" -DBUILD_TESTING=OFF >/dev/null
 # The build's own output only when it fails: then nothing stale is run.
 if ! log=$(cmake --build "$dir" --target pirtbench pirev-sim 2>&1); then
     printf '%s\n' "$log" >&2
     echo "bench/run.sh: the build failed" >&2
     exit 1
 fi
-"$dir/bench/pirtbench" "$PWD/$dir" "$PWD/tests/fixtures/cpuinfo/pi3b.txt" "$@"
+if [[ $flavour == armhf ]]; then
+    # The report group starts processes of the host: left out here.
+    qemu-arm -cpu cortex-a7 "$dir/bench/pirtbench" "" "" "$@"
+else
+    "$dir/bench/pirtbench" "$PWD/$dir" "$PWD/tests/fixtures/cpuinfo/pi3b.txt" "$@"
+fi
