@@ -165,19 +165,45 @@ void convertrow(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale, ui
 using rowfn = void (*)(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale, uint32_t step);
 
 // The common case of a 16-bit page on a 0x00RRGGBB screen, widened by
-// arithmetic the compiler can do a vector at a time (the same values as
-// rgb565, which the halfword table holds for other screens).
-[[gnu::optimize("tree-vectorize")]] void widenrow(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale,
-                                                  uint32_t step) {
+// arithmetic (the same values as rgb565, which the halfword table holds for
+// other screens): (r << 3 | r >> 2) is r * 33 >> 2 for 5 bits, and
+// (g << 2 | g >> 4) is g * 65 >> 4 for 6, one multiply each.
+inline uint32_t widen(uint32_t v) {
+    uint32_t r = (v >> 11) * 33 >> 2, g = ((v >> 5) & 63) * 65 >> 4, b = (v & 31) * 33 >> 2;
+    return r << 16 | g << 8 | b;
+}
+
+// Where the machine has vector registers, eight pixels at a time in 16-bit
+// lanes: green and blue share a lane, and the lanes of red go between them
+// to make the words. (Without them, as on the Pi's hard-float ABI without
+// NEON, the compiler would take the lanes apart one by one: slower than
+// the plain loop.)
+#if defined(__SSE2__) || defined(__ARM_NEON)
+#define PIRT_WIDEN8 1
+typedef uint16_t lanes16 __attribute__((vector_size(16), aligned(1)));
+
+inline void widen8(const uint8_t *src, uint8_t *dst) {
+    lanes16 v;
+    memcpy(&v, src, 16);
+    lanes16 r = (v >> 11) * 33 >> 2, g = ((v >> 5) & 63) * 65 >> 4, b = (v & 31) * 33 >> 2;
+    lanes16 gb = g << 8 | b;
+    lanes16 lo = __builtin_shufflevector(gb, r, 0, 8, 1, 9, 2, 10, 3, 11);
+    lanes16 hi = __builtin_shufflevector(gb, r, 4, 12, 5, 13, 6, 14, 7, 15);
+    memcpy(dst, &lo, 16);
+    memcpy(dst + 16, &hi, 16);
+}
+#endif
+
+void widenrow(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale, uint32_t step) {
     if (scale != 1 || step != 1) return convertrow<source::half, 4>(src, dst, n, scale, step);
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+#ifdef PIRT_WIDEN8
+    for (; i + 8 <= n; i += 8) widen8(src + 2 * i, dst + 4 * i);
+#endif
+    for (; i < n; ++i) {
         uint16_t v;
         memcpy(&v, src + 2 * i, 2);
-        // (r << 3 | r >> 2) is r * 33 >> 2 for 5 bits, and (g << 2 | g >> 4)
-        // g * 65 >> 4 for 6: one multiply each, in 16-bit lanes.
-        uint16_t r = static_cast<uint16_t>((v >> 11) * 33 >> 2), g = static_cast<uint16_t>(((v >> 5) & 63) * 65 >> 4),
-                 b = static_cast<uint16_t>((v & 31) * 33 >> 2);
-        uint32_t w = uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+        uint32_t w = widen(v);
         memcpy(dst + 4 * i, &w, 4);
     }
 }
