@@ -15,6 +15,7 @@
 //   nothing: there is no saved background to write back.
 // - Each open closes the descriptor of the one before it.
 #include <fcntl.h>
+#include <string.h>
 
 #include "core/core.h"
 #include "depth.h"
@@ -95,12 +96,48 @@ uint8_t *whole(size_t &stride) {
     return top != nullptr && rt::runaddress(dseg.mousex, rt::wrapadd(dseg.mousey, 20), 12) != nullptr ? top : nullptr;
 }
 
+// Calls f with a value of the pixel's type, for pixels of 1, 2 or 4 bytes:
+// the box's walks then move plain values without a call per pixel.
+template <class F>
+void bysize(uint32_t bytes, F f) {
+    if (bytes == 1)
+        f(uint8_t{});
+    else if (bytes == 2)
+        f(uint16_t{});
+    else
+        f(uint32_t{});
+}
+
+// The box as values, or values into the box, in pixels of type T.
+template <class T>
+void takebox(const uint8_t *p, size_t stride) {
+    for (int r = 0; r < 21; ++r, p += stride)
+        for (int c = 0; c < 12; ++c) {
+            T v;
+            memcpy(&v, p + c * sizeof v, sizeof v);
+            rt::mousebg[12 * r + c] = v;
+        }
+}
+
+template <class T>
+void givebox(uint8_t *p, size_t stride) {
+    for (int r = 0; r < 21; ++r, p += stride)
+        for (int c = 0; c < 12; ++c) {
+            T v = static_cast<T>(rt::mousebg[12 * r + c]);
+            memcpy(p + c * sizeof v, &v, sizeof v);
+        }
+}
+
 void savembg() {
     const rt::depthrule &d = *rt::depthnow;
     size_t stride;
     if (uint8_t *p = whole(stride)) {
-        for (int r = 0; r < 21; ++r, p += stride)
-            for (int c = 0; c < 12; ++c) rt::mousebg[12 * r + c] = d.load(p + c * d.plotbytes);
+        if (d.how == rt::combine::opaque) {  // the read leaves out the forced alpha
+            for (int r = 0; r < 21; ++r, p += stride)
+                for (int c = 0; c < 12; ++c) rt::mousebg[12 * r + c] = d.load(p + c * d.plotbytes);
+        } else {
+            bysize(d.plotbytes, [&]<class T>(T) { takebox<T>(p, stride); });
+        }
         return;
     }
     eachcell([](int r, int c, int32_t x, int32_t y) { rt::mousebg[12 * r + c] = rt::readpixel(x, y); });
@@ -122,8 +159,12 @@ void restmbg() {
     const rt::depthrule &d = *rt::depthnow;
     size_t stride;
     if (uint8_t *p = whole(stride)) {
-        for (int r = 0; r < 21; ++r, p += stride)
-            for (int c = 0; c < 12; ++c) putback(d, p + c * d.plotbytes, rt::mousebg[12 * r + c]);
+        if (d.how == rt::combine::opaque) {  // the store forces the alpha again
+            for (int r = 0; r < 21; ++r, p += stride)
+                for (int c = 0; c < 12; ++c) putback(d, p + c * d.plotbytes, rt::mousebg[12 * r + c]);
+        } else {  // every other rule puts the saved value back as it is
+            bysize(d.plotbytes, [&]<class T>(T) { givebox<T>(p, stride); });
+        }
         return;
     }
     eachcell([&](int r, int c, int32_t x, int32_t y) {
@@ -136,6 +177,18 @@ void restmbg() {
 void showmptr() {
     const rt::depthrule &d = *rt::depthnow;
     size_t stride;
+    uint32_t black, white;
+    if (uint8_t *p = whole(stride); p != nullptr && d.plain(0, &black) && d.plain(d.white, &white)) {
+        bysize(d.plotbytes, [&]<class T>(T) {
+            const T b = static_cast<T>(black), w = static_cast<T>(white);
+            for (int r = 0; r < 21; ++r, p += stride)
+                for (int c = 0; c < 12; ++c) {
+                    if (smptr[r][c] == '#') memcpy(p + c * sizeof b, &b, sizeof b);
+                    if (smptr[r][c] == '.') memcpy(p + c * sizeof w, &w, sizeof w);
+                }
+        });
+        return;
+    }
     if (uint8_t *p = whole(stride)) {
         for (int r = 0; r < 21; ++r, p += stride)
             for (int c = 0; c < 12; ++c) {
