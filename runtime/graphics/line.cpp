@@ -51,23 +51,37 @@ bool inside(const stretch &st, int64_t lastb) {
 }
 
 // The walk of a stretch that lies wholly on the screen: each point is a
-// step of the pixel's offset and one put, without the plot's tests.
-template <class put>
-void walkstretch(stretch st, uint32_t pattern, int64_t size, put at) {
-    int64_t row = int64_t{dseg.scrwidth} * size;
-    int64_t major = st.xmajor ? st.sa * size : st.sa * row, minor = st.xmajor ? st.sb * row : st.sb * size;
-    int64_t offset = st.xmajor ? st.b * row + st.a * size : st.a * row + st.b * size;
-    for (int64_t n = 0; n <= st.steps; ++n, offset += major) {
+// step of the pixel's offset and one put, without the plot's tests. Every
+// offset lies in the mapping, so the machine's word holds it (the steps
+// wrap harmlessly on the way); the error term is E, the machine's word too
+// when the line is short enough for it.
+template <class E, class put>
+void walkstretch(const stretch &st, uint32_t pattern, uint32_t size, put at) {
+    uintptr_t row = uintptr_t{static_cast<uint32_t>(dseg.scrwidth)} * size;
+    uintptr_t across = static_cast<uintptr_t>(st.sa) * (st.xmajor ? size : row);
+    uintptr_t down = static_cast<uintptr_t>(st.sb) * (st.xmajor ? row : size);
+    uintptr_t offset = static_cast<uintptr_t>(st.xmajor ? st.b * row + st.a * size : st.a * row + st.b * size);
+    E err = static_cast<E>(st.err), straight = static_cast<E>(st.straight), diagonal = static_cast<E>(st.diagonal);
+    for (int64_t n = 0; n <= st.steps; ++n, offset += across) {
         uint32_t skip = (pattern >> 7) & 1;
         pattern = ((pattern << 1) | skip) & 0xFF;
         if (!skip) at(dseg.framebuf + offset);
-        if (st.err < 0) {
-            st.err += st.straight;
+        if (err < 0) {
+            err += straight;
         } else {
-            st.err += st.diagonal;
-            offset += minor;
+            err += diagonal;
+            offset += down;
         }
     }
+}
+
+// The error term lies between -2 * major and 2 * minor.
+template <class put>
+void walkstretch(const stretch &st, uint32_t pattern, uint32_t size, put at) {
+    if (st.straight - st.diagonal < (int64_t{1} << 30))
+        walkstretch<int32_t>(st, pattern, size, at);
+    else
+        walkstretch<int64_t>(st, pattern, size, at);
 }
 
 // A colour whose plot does not depend on the old pixel is stored as the
