@@ -2,7 +2,8 @@
 # Builds both flavours and runs every test: armhf under the ARM emulator
 # (with the board test on emulated ARM machines), host32 natively, host32
 # once more trapping on undefined behaviour, and host32 with AddressSanitizer
-# and UBSan, where the fuzz targets run too.
+# and UBSan, where the fuzz targets run too. The desktop viewer is built
+# first, for its test in the host32 flavours.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -12,10 +13,17 @@ need_packages cmake ninja-build googletest libstb-dev python3 g++-arm-linux-gnue
 # The board test: Debian's ARM kernels in qemu-system-arm.
 need_architecture armhf
 need_packages qemu-system-arm cpio kmod xz-utils device-tree-compiler
+# The viewer and its test: SDL2 for the PC, and an X server without a screen.
+need_packages libsdl2-dev xvfb xdotool x11-apps
 
 jobs=$(nproc)
 summary=()
 status=0
+echo "== viewer"
+if ! cmake -S viewer -B build/viewer -G Ninja >/dev/null || ! cmake --build build/viewer -j "$jobs"; then
+    summary+=("viewer        the build failed")
+    status=1
+fi
 for preset in armhf host32 host32-ubsan host32-asan; do
     echo "== $preset"
     start=$SECONDS

@@ -17,6 +17,7 @@
 
 #include "graphics/modes.h"
 #include "simfb.h"
+#include "simview.h"
 
 namespace {
 
@@ -79,6 +80,13 @@ void setgeometry(uint32_t w, uint32_t h, uint32_t vh, uint32_t bits) {
     s.linelength = w * (bits / 8) + st.pad;
     s.yoffset = 0;
     if (!resize(uint64_t{s.linelength} * vh)) abort();  // a start-up screen too large to simulate
+    simview::publish(s, st.bgr);
+}
+
+// Every change of what the screen shows is told to a viewer.
+int shown(int result) {
+    simview::publish(st.s, st.bgr);
+    return result;
 }
 
 void field(fb_bitfield &f, uint32_t offset, uint32_t length) {
@@ -141,6 +149,7 @@ namespace sim {
 
 void framebuffer(uint32_t width, uint32_t height, uint32_t bits, uint32_t linelength) {
     st.initialised = true;
+    if (st.fd < 0) st.fd = simview::screenfile();  // a viewer's, shared with it
     if (st.fd < 0) st.fd = memfd_create("fb0", MFD_CLOEXEC);
     st.present = true;
     st.startw = st.lastw = width;
@@ -320,7 +329,7 @@ int ioctl(unsigned long request, void *arg) {
         // The offset asked for is taken, as a pan would take it.
         if (samegeometry && v.yoffset + st.s.yres <= st.s.yvres) st.s.yoffset = v.yoffset;
         fillvar(v);
-        return 0;
+        return shown(0);
     }
     case FBIOGET_FSCREENINFO: {
         if (st.fixedrefused) {
@@ -347,7 +356,7 @@ int ioctl(unsigned long request, void *arg) {
             st.s.blue[c.start + i] = c.blue[i];
         }
         ++st.s.cmapwrites;
-        return 0;
+        return shown(0);
     }
     case FBIOPAN_DISPLAY: {
         const fb_var_screeninfo &v = *static_cast<const fb_var_screeninfo *>(arg);
@@ -358,15 +367,16 @@ int ioctl(unsigned long request, void *arg) {
         // The fixed kind pans only to an offset other than the one it reports.
         if (st.kind == sim::driver::fixed && v.yoffset == st.reporty) return 0;
         st.s.yoffset = st.reporty = v.yoffset;
-        return 0;
+        return shown(0);
     }
     case FBIO_WAITFORVSYNC:
         ++st.s.vsyncs;
         frame();
+        simview::vblank();
         return 0;
     case FBIOBLANK:
         st.s.blanked = reinterpret_cast<uintptr_t>(arg) != FB_BLANK_UNBLANK;
-        return 0;
+        return shown(0);
     }
     errno = EINVAL;
     return -1;

@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "simfb.h"
+#include "simview.h"
 
 namespace {
 
@@ -139,11 +140,12 @@ int opendevice(const char *path) {
         return dup(st.printerfd);
     }
     if (strcmp(path, "/dev/input/event0") == 0) {
-        if (!st.eventpresent) return absent();
+        if (!st.eventpresent && !simview::on()) return absent();
         if (st.eventfd < 0) st.eventfd = memfile("event0");
         return dup(st.eventfd);
     }
     if (strcmp(path, "/dev/input/mice") == 0) {
+        if (simview::on()) return simview::openmice();
         if (!st.micepresent) return absent();
         return dup(st.mice[0]);
     }
@@ -297,12 +299,12 @@ off_t lseek(int fd, off_t offset, int whence) {
 int ioctl(int fd, unsigned long request, void *arg) {
     if (refused(c_ioctl)) return -1;
     if (fd == 0 && request == KDGKBLED) {
-        *static_cast<uint8_t *>(arg) = st.lockflags;
+        if (!simview::lockflags(static_cast<uint8_t *>(arg))) *static_cast<uint8_t *>(arg) = st.lockflags;
         return 0;
     }
     if (sameas(fd, simfb::memfd())) return simfb::ioctl(request, arg);
     if (request == EVIOCGKEY(sizeof st.keys) && sameas(fd, st.eventfd)) {
-        memcpy(arg, st.keys, sizeof st.keys);
+        if (!simview::keys(static_cast<uint8_t *>(arg))) memcpy(arg, st.keys, sizeof st.keys);
         return static_cast<int>(sizeof st.keys);
     }
     return ::ioctl(fd, request, arg);

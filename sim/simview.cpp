@@ -1,0 +1,106 @@
+#include "simview.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "view.h"
+
+namespace {
+
+struct link {
+    bool looked;
+    const char *folder;
+    view::viewstate *state;
+};
+
+link ln;
+
+const char *folder() {
+    if (!ln.looked) {
+        ln.looked = true;
+        ln.folder = getenv("PIRT_SIM_VIEW");
+        if (ln.folder != nullptr && *ln.folder == 0) ln.folder = nullptr;
+    }
+    return ln.folder;
+}
+
+int openin(const char *name, int flags) {
+    char path[4096];
+    if (snprintf(path, sizeof path, "%s/%s", folder(), name) >= static_cast<int>(sizeof path)) return -1;
+    return ::open(path, flags | O_CLOEXEC, 0600);
+}
+
+// The record, mapped on first use; null when the viewer made none.
+view::viewstate *state() {
+    if (ln.state != nullptr || folder() == nullptr) return ln.state;
+    int fd = openin("state", O_RDWR);
+    if (fd < 0) return nullptr;
+    void *m = mmap(nullptr, sizeof(view::viewstate), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (m != MAP_FAILED) ln.state = static_cast<view::viewstate *>(m);
+    return ln.state;
+}
+
+void bump(view::viewstate *v) { __atomic_add_fetch(&v->frame, 1, __ATOMIC_RELEASE); }
+
+}  // namespace
+
+namespace simview {
+
+bool on() { return folder() != nullptr; }
+
+int screenfile() { return on() ? openin("screen", O_RDWR | O_CREAT) : -1; }
+
+int openmice() { return on() ? openin("mice", O_RDONLY | O_NONBLOCK) : -1; }
+
+void publish(const sim::screen &s, bool bgr) {
+    view::viewstate *v = state();
+    if (v == nullptr) return;
+    bump(v);  // odd: a change under way
+    v->xres = s.xres;
+    v->yres = s.yres;
+    v->yvres = s.yvres;
+    v->bits = s.bits;
+    v->linelength = s.linelength;
+    v->yoffset = s.yoffset;
+    v->blanked = s.blanked;
+    v->bgr = bgr;
+    for (int i = 0; i < 256; ++i)
+        v->palette[i] = uint32_t{s.red[i]} >> 8 << 16 | uint32_t{s.green[i]} >> 8 << 8 | uint32_t{s.blue[i]} >> 8;
+    v->magic = view::magic;
+    bump(v);  // even again: done
+}
+
+void vblank() {
+    view::viewstate *v = state();
+    if (v == nullptr) return;
+    bump(v);
+    bump(v);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    constexpr int64_t tick = 1000000000 / 60;
+    int64_t into = (int64_t{now.tv_sec % 60} * 1000000000 + now.tv_nsec) % tick;
+    timespec rest = {0, static_cast<long>(tick - into)};
+    nanosleep(&rest, nullptr);
+}
+
+bool keys(uint8_t *bitmap) {
+    view::viewstate *v = state();
+    if (v == nullptr) return false;
+    memcpy(bitmap, v->keys, sizeof v->keys);
+    return true;
+}
+
+bool lockflags(uint8_t *flags) {
+    view::viewstate *v = state();
+    if (v == nullptr) return false;
+    *flags = v->lockflags;
+    return true;
+}
+
+}  // namespace simview

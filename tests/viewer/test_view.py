@@ -1,0 +1,130 @@
+"""Goal: pirt-view shows the simulated screen pixel for pixel at scale 1, the
+mode in its title, and the keys and the mouse of its window reach the program
+as on a Pi; when the program ends the window closes with its status. Method:
+Xvfb, pirt-view on the sketch example, input from xdotool, a dump of the
+window (xwd) compared with the simulated screen's picture of its last
+vertical blank. Skipped where Xvfb, xdotool, xwd or pirt-view is missing."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import xwd
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
+import png  # noqa: E402
+
+SKIP = 77
+VIEW = os.environ.get("PIRT_VIEW", "build/viewer/pirt-view")
+SKETCH = os.path.join(os.environ.get("PIRT_BIN", "build/host32"), "examples", "sketch-sim")
+
+
+def missing():
+    for tool in ("Xvfb", "xdotool", "xwd"):
+        if shutil.which(tool) is None:
+            return f"{tool} is not installed (apt-get install xvfb xdotool x11-apps)"
+    if not os.access(VIEW, os.X_OK):
+        return f"{VIEW} is not built (cmake -S viewer -B build/viewer && cmake --build build/viewer)"
+    return None
+
+
+def links():
+    return {d for d in os.listdir(tempfile.gettempdir()) if d.startswith("pirt-view-")}
+
+
+class View(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        r, w = os.pipe()
+        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                    pass_fds=(w,), stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            number = f.readline().strip()
+        cls.env = dict(os.environ, DISPLAY=":" + number)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.terminate()
+        cls.xvfb.wait()
+
+    def xdo(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True, text=True,
+                              timeout=30).stdout.strip()
+
+    def test_the_window_shows_the_screen_and_takes_keys_and_mouse(self):
+        self.before = links()
+        with tempfile.TemporaryDirectory() as tmp:
+            frames = os.path.join(tmp, "frames")
+            os.mkdir(frames)
+            env = dict(self.env, PIRT_SIM_FRAMES=frames)
+            viewer = subprocess.Popen([VIEW, "--scale", "1", SKETCH], env=env, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE)
+            try:
+                # (xdotool's search matches the title without its "×".)
+                window = self.xdo("search", "--sync", "--name", ", page [0-9]").split()[0]
+                self.assertEqual(self.xdo("getwindowname", window), "640 × 480 × 8, page 0")
+                self.xdo("windowfocus", "--sync", window)
+                # A stroke with the left button down from (100, 200), then
+                # Shift held over a key, then a plain one.
+                self.xdo("mousemove", "--window", window, "100", "200")
+                time.sleep(0.3)
+                self.xdo("mousedown", "1")
+                for x, y in ((130, 210), (160, 220)):
+                    time.sleep(0.2)
+                    self.xdo("mousemove", "--window", window, str(x), str(y))
+                time.sleep(0.2)
+                self.xdo("mouseup", "1")
+                self.xdo("mousemove", "--window", window, "300", "300")
+                self.xdo("keydown", "shift")
+                self.xdo("key", "a")
+                time.sleep(0.3)
+                self.xdo("keyup", "shift")
+                self.xdo("key", "b")
+                time.sleep(1.0)  # nothing moves now: the last frame is what the window shows
+                dump = os.path.join(tmp, "window.xwd")
+                subprocess.run(["xwd", "-id", window, "-silent", "-out", dump], env=self.env, check=True, timeout=30)
+                shown = xwd.read(dump)
+                last = max(os.listdir(frames), key=lambda n: int(n.split(".")[0]))
+                picture = [[r << 16 | g << 8 | b for r, g, b in row] for row in png.read(os.path.join(frames, last))]
+                if shown != picture and os.environ.get("PIRT_KEEP"):
+                    xwd.writepng(shown, os.environ["PIRT_KEEP"])
+                self.assertEqual(len(shown), 480)
+                self.assertEqual(len(shown[0]), 640)
+                differ = sum(a != b for ra, rb in zip(shown, picture) for a, b in zip(ra, rb))
+                self.assertEqual(differ, 0, "pixels the window shows otherwise than the screen")
+                yellow = picture[200][100]
+                self.assertNotEqual(yellow, 0, "a dot where the button went down")
+                self.assertEqual(picture[10][300], 0)
+                box = [picture[300 + r][300 + c] for r in range(21) for c in range(12)]
+                self.assertGreater(sum(p != 0 for p in box), 50, "the pointer where the mouse is")
+
+                self.xdo("key", "q")
+                time.sleep(0.3)
+                self.xdo("key", "space")  # the key the end waits for before the text screen comes back
+                out, err = viewer.communicate(timeout=30)
+            finally:
+                if viewer.poll() is None:
+                    viewer.kill()
+                    viewer.wait()
+            self.assertEqual(viewer.returncode, 0, err)
+            text = out.decode("latin-1")
+            shifted = re.search(r"KEY 65 STATE (\d+)", text)
+            self.assertIsNotNone(shifted, text)
+            self.assertTrue(int(shifted.group(1)) & 2, "left Shift held: " + text)
+            self.assertIn("KEY 98 STATE ", text)
+            self.assertEqual(subprocess.run(["xdotool", "search", "--name", ", page [0-9]"], env=self.env,
+                                            capture_output=True).returncode, 1, "the window is closed")
+            self.assertEqual(links(), self.before, "the link's folder is removed")
+
+
+if __name__ == "__main__":
+    why = missing()
+    if why is not None:
+        print("skipped:", why)
+        sys.exit(SKIP)
+    unittest.main(verbosity=2)

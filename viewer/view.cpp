@@ -1,0 +1,430 @@
+// pirt-view [--scale N] PROGRAM [ARGS...]: runs a Pi program built with
+// libpirtsim.a in a pseudo-terminal of its own and shows its simulated
+// screen in a window, live. Keys typed in the window reach the program as
+// the Linux console's bytes and as the event device's key state; the mouse
+// in the window is its /dev/input/mice. The program's console output passes
+// through to this terminal. F12 changes the scale; the window closes when
+// the program ends, and pirt-view exits with its status.
+//
+// The link (view.h) is a folder made here: the screen's memory file, the
+// state record and the packet FIFO. The window is redrawn only when the
+// shown page's bytes or the state change; between looks, at 60 per second,
+// this process sleeps in poll().
+#include <SDL.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "keys.h"
+#include "view.h"
+
+namespace {
+
+struct viewer {
+    std::string folder;
+    view::viewstate *state = nullptr;
+    int mice = -1, master = -1, screenfd = -1;
+    pid_t child = -1;
+    const uint8_t *screen = nullptr;
+    size_t screenlen = 0;
+    view::viewstate seen{};       // the state last drawn
+    std::vector<uint8_t> page;    // the page's bytes last drawn
+    std::vector<uint32_t> pixels; // the same as 0xRRGGBB
+    int scale = 0;                // 0: fit the display
+    SDL_Window *window = nullptr;
+    SDL_Renderer *renderer = nullptr;
+    SDL_Texture *texture = nullptr;
+    int texw = 0, texh = 0;
+    bool redraw = true;
+    // The program's pointer, as the runtime moves it: centred when the mouse
+    // opens (at start-up and after each change of geometry), clamped to the
+    // screen. Movements are sent to bring it to the window's pointer.
+    int px = 0, py = 0, buttons = 0;
+    unsigned shown = 0;  // frames drawn in the window
+    double firstcpu = 0, firstat = 0;  // processor time and clock at the first
+};
+
+double seconds(const timeval &t) { return t.tv_sec + t.tv_usec * 1e-6; }
+
+double now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+double cputime() {
+    rusage self;
+    getrusage(RUSAGE_SELF, &self);
+    return seconds(self.ru_utime) + seconds(self.ru_stime);
+}
+
+viewer v;
+
+[[noreturn]] void die(const char *what) {
+    fprintf(stderr, "pirt-view: %s: %s\n", what, errno != 0 ? strerror(errno) : SDL_GetError());
+    exit(125);
+}
+
+void cleanup() {
+    if (v.folder.empty()) return;
+    for (const char *f : {"/screen", "/state", "/mice"}) unlink((v.folder + f).c_str());
+    rmdir(v.folder.c_str());
+    v.folder.clear();
+}
+
+void makelink() {
+    char tmpl[] = "/tmp/pirt-view-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) die("a folder for the link");
+    v.folder = tmpl;
+    atexit(cleanup);
+    int fd = open((v.folder + "/state").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ftruncate(fd, sizeof(view::viewstate)) != 0) die("the state record");
+    void *m = mmap(nullptr, sizeof(view::viewstate), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (m == MAP_FAILED) die("the state record");
+    close(fd);
+    v.state = static_cast<view::viewstate *>(m);
+    if (mkfifo((v.folder + "/mice").c_str(), 0600) != 0) die("the mouse FIFO");
+    // Read-write, so that it never waits for, nor loses, the reader.
+    v.mice = open((v.folder + "/mice").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (v.mice < 0) die("the mouse FIFO");
+}
+
+void start(char **argv) {
+    struct winsize ws {};
+    bool sized = ioctl(1, TIOCGWINSZ, &ws) == 0;
+    v.child = forkpty(&v.master, nullptr, nullptr, sized ? &ws : nullptr);
+    if (v.child < 0) die("a pseudo-terminal");
+    if (v.child == 0) {
+        setenv("PIRT_SIM_VIEW", v.folder.c_str(), 1);
+        execvp(argv[0], argv);
+        fprintf(stderr, "pirt-view: %s: %s\n", argv[0], strerror(errno));
+        _exit(127);
+    }
+    fcntl(v.master, F_SETFL, O_NONBLOCK);
+}
+
+// One consistent copy of the state, or false while the program changes it.
+bool readstate(view::viewstate &out) {
+    uint32_t before = __atomic_load_n(&v.state->frame, __ATOMIC_ACQUIRE);
+    if (before & 1) return false;
+    memcpy(&out, v.state, offsetof(view::viewstate, keys));
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    return __atomic_load_n(&v.state->frame, __ATOMIC_ACQUIRE) == before && out.magic == view::magic;
+}
+
+// The screen file, mapped again whenever it has grown.
+bool mapscreen(size_t need) {
+    if (v.screenfd < 0) v.screenfd = open((v.folder + "/screen").c_str(), O_RDONLY | O_CLOEXEC);
+    if (v.screenfd < 0) return false;
+    struct stat sb;
+    if (fstat(v.screenfd, &sb) != 0 || static_cast<size_t>(sb.st_size) < need) return false;
+    if (v.screen != nullptr && v.screenlen >= need) return true;
+    if (v.screen != nullptr) munmap(const_cast<uint8_t *>(v.screen), v.screenlen);
+    v.screenlen = static_cast<size_t>(sb.st_size);
+    void *m = mmap(nullptr, v.screenlen, PROT_READ, MAP_SHARED, v.screenfd, 0);
+    v.screen = m == MAP_FAILED ? nullptr : static_cast<const uint8_t *>(m);
+    return v.screen != nullptr;
+}
+
+// A component of a pixel as 8 bits, as the simulated screen's PNG has it.
+uint32_t widen(uint32_t value, int bits) { return value * 255 / ((1u << bits) - 1); }
+
+uint32_t rgb(const view::viewstate &s, const uint8_t *p) {
+    if (s.bits == 8) return s.palette[*p];
+    if (s.bits == 16) {
+        uint32_t h = p[0] | p[1] << 8;
+        return widen(h >> 11, 5) << 16 | widen((h >> 5) & 63, 6) << 8 | widen(h & 31, 5);
+    }
+    uint32_t w = p[0] | p[1] << 8 | p[2] << 16;
+    return s.bgr ? (w & 0xFF) << 16 | (w & 0xFF00) | w >> 16 : w;
+}
+
+// The page as 0xRRGGBB values: a table per pixel value at 8 and 16 bits,
+// made once for the palette or the 16-bit layout.
+void convert(const view::viewstate &s) {
+    static std::vector<uint32_t> sixteen;
+    if (s.bits == 16 && sixteen.empty()) {
+        sixteen.resize(65536);
+        for (uint32_t h = 0; h < 65536; ++h) {
+            uint8_t p[2] = {static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8)};
+            sixteen[h] = rgb(s, p);
+        }
+    }
+    for (uint32_t y = 0; y < s.yres; ++y) {
+        const uint8_t *row = v.page.data() + size_t{y} * s.linelength;
+        uint32_t *out = v.pixels.data() + size_t{y} * s.xres;
+        if (s.blanked)
+            std::fill_n(out, s.xres, 0u);
+        else if (s.bits == 8)
+            for (uint32_t x = 0; x < s.xres; ++x) out[x] = s.palette[row[x]];
+        else if (s.bits == 16)
+            for (uint32_t x = 0; x < s.xres; ++x) out[x] = sixteen[row[2 * x] | row[2 * x + 1] << 8];
+        else
+            for (uint32_t x = 0; x < s.xres; ++x) out[x] = rgb(s, row + 4 * x);
+    }
+}
+
+int fitscale(const view::viewstate &s) {
+    SDL_Rect d;
+    if (SDL_GetDisplayUsableBounds(0, &d) != 0) d = {0, 0, 1280, 800};
+    int k = 1;
+    while (static_cast<int>(s.xres) * (k + 1) <= d.w && static_cast<int>(s.yres) * (k + 1) <= d.h) ++k;
+    return k;
+}
+
+void title(const view::viewstate &s) {
+    char t[128];
+    snprintf(t, sizeof t, "%u \xc3\x97 %u \xc3\x97 %u, page %u%s", s.xres, s.yres, s.bits,
+             s.yres != 0 ? s.yoffset / s.yres : 0, s.blanked ? ", blanked" : "");
+    SDL_SetWindowTitle(v.window, t);
+}
+
+void resize(const view::viewstate &s) {
+    if (v.scale == 0) v.scale = fitscale(s);
+    SDL_SetWindowSize(v.window, static_cast<int>(s.xres) * v.scale, static_cast<int>(s.yres) * v.scale);
+    if (v.texture == nullptr || v.texw != static_cast<int>(s.xres) || v.texh != static_cast<int>(s.yres)) {
+        if (v.texture != nullptr) SDL_DestroyTexture(v.texture);
+        v.texture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      static_cast<int>(s.xres), static_cast<int>(s.yres));
+        if (v.texture == nullptr) die("a texture");
+        v.texw = static_cast<int>(s.xres);
+        v.texh = static_cast<int>(s.yres);
+    }
+    v.px = static_cast<int>(s.xres) / 2;  // the runtime centres the reopened mouse
+    v.py = static_cast<int>(s.yres) / 2;
+}
+
+// Draws the shown page when it or the state has changed since last time.
+void refresh() {
+    view::viewstate s;
+    if (!readstate(s) || s.xres == 0 || s.yres == 0 || (s.bits != 8 && s.bits != 16 && s.bits != 32)) return;
+    size_t pagebytes = size_t{s.linelength} * s.yres;
+    size_t first = size_t{s.yoffset} * s.linelength;
+    if (!mapscreen(first + pagebytes)) return;
+    bool geometry = s.xres != v.seen.xres || s.yres != v.seen.yres || s.bits != v.seen.bits;
+    if (geometry) resize(s);
+    // The frame counter moves at every vertical blank: what is shown is the
+    // rest of the record, and the page.
+    constexpr size_t shownfrom = offsetof(view::viewstate, xres);
+    bool samestate = memcmp(reinterpret_cast<const uint8_t *>(&s) + shownfrom,
+                            reinterpret_cast<const uint8_t *>(&v.seen) + shownfrom,
+                            offsetof(view::viewstate, keys) - shownfrom) == 0;
+    const uint8_t *pg = v.screen + first;
+    if (!v.redraw && samestate && v.page.size() == pagebytes && memcmp(v.page.data(), pg, pagebytes) == 0) return;
+    if (!samestate) title(s);
+    v.seen = s;
+    v.page.assign(pg, pg + pagebytes);
+    v.pixels.resize(size_t{s.xres} * s.yres);
+    convert(s);
+    SDL_UpdateTexture(v.texture, nullptr, v.pixels.data(), static_cast<int>(s.xres * 4));
+    SDL_RenderClear(v.renderer);
+    SDL_Rect to = {0, 0, static_cast<int>(s.xres) * v.scale, static_cast<int>(s.yres) * v.scale};
+    SDL_RenderCopy(v.renderer, v.texture, nullptr, &to);
+    SDL_RenderPresent(v.renderer);
+    v.redraw = false;
+    if (v.shown++ == 0) {
+        v.firstcpu = cputime();
+        v.firstat = now();
+    }
+}
+
+void send(const std::string &bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = write(v.master, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p = {v.master, POLLOUT, 0};
+            poll(&p, 1, 100);
+        } else {
+            return;  // the program has gone
+        }
+    }
+}
+
+// PS/2 packets that bring the program's pointer to (x, y) of its screen,
+// with the buttons: at most 255 pixels each way a packet, y counted upward.
+void mouseto(int x, int y, int buttons) {
+    int w = static_cast<int>(v.seen.xres), h = static_cast<int>(v.seen.yres);
+    x = x < 0 ? 0 : x > w ? w : x;
+    y = y < 0 ? 0 : y > h ? h : y;
+    do {
+        int dx = x - v.px, dy = y - v.py;
+        dx = dx > 255 ? 255 : dx < -255 ? -255 : dx;
+        dy = dy > 255 ? 255 : dy < -255 ? -255 : dy;
+        uint8_t packet[3] = {static_cast<uint8_t>(0x08 | (buttons & 7) | (dx < 0 ? 0x10 : 0) | (-dy < 0 ? 0x20 : 0)),
+                             static_cast<uint8_t>(dx), static_cast<uint8_t>(-dy)};
+        if (write(v.mice, packet, 3) != 3) return;  // a full FIFO: the program reads no mouse
+        v.px += dx;
+        v.py += dy;
+    } while (v.px != x || v.py != y);
+}
+
+int sdlbuttons(uint32_t state) {
+    return ((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0) |
+           ((state & SDL_BUTTON_MMASK) ? 4 : 0);
+}
+
+void keystate(const SDL_KeyboardEvent &k) {
+    int code = eventcode(k.keysym.scancode);
+    if (code >= 0 && code < 128) {
+        uint8_t bit = static_cast<uint8_t>(1u << (code % 8));
+        if (k.type == SDL_KEYDOWN)
+            v.state->keys[code / 8] |= bit;
+        else
+            v.state->keys[code / 8] &= static_cast<uint8_t>(~bit);
+    }
+    v.state->lockflags = lockflags(SDL_GetModState());
+}
+
+bool dropnexttext = false;
+
+// Window pixels to screen pixels; before the first picture the scale is not
+// chosen yet.
+int onscreen(int windowpixels) { return windowpixels / (v.scale > 0 ? v.scale : 1); }
+
+void handle(const SDL_Event &e) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        keystate(e.key);
+        if (e.type == SDL_KEYUP) break;
+        if (e.key.keysym.sym == SDLK_F12) {  // the viewer's own key: the next scale
+            v.scale = v.scale % 4 + 1;
+            v.seen.xres = 0;  // sized again at the next look
+            v.redraw = true;
+            break;
+        }
+        bool typed;
+        std::string bytes = consolebytes(e.key, &typed);
+        dropnexttext = typed;
+        send(bytes);
+        break;
+    }
+    case SDL_TEXTINPUT:
+        if (!dropnexttext) send(e.text.text);
+        dropnexttext = false;
+        break;
+    case SDL_MOUSEMOTION:
+        mouseto(onscreen(e.motion.x), onscreen(e.motion.y), sdlbuttons(e.motion.state));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        int b = sdlbuttons(SDL_GetMouseState(nullptr, nullptr));
+        uint8_t packet[3] = {static_cast<uint8_t>(0x08 | b), 0, 0};
+        mouseto(onscreen(e.button.x), onscreen(e.button.y), b);
+        if (write(v.mice, packet, 3) != 3) break;
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) v.redraw = true;
+        break;
+    }
+}
+
+// The program's console output, passed on; false once the terminal closed.
+bool passoutput() {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(v.master, buf, sizeof buf);
+        if (n > 0) {
+            if (write(1, buf, static_cast<size_t>(n)) < 0) return true;
+            continue;
+        }
+        return n < 0 && errno == EAGAIN;
+    }
+}
+
+// PIRT_VIEW_STATS: what the viewing cost, on standard error at the end: the
+// frames drawn after the first, this process's processor time for each
+// against a memcpy of the page measured here, and the program's own
+// processor time.
+void stats() {
+    if (getenv("PIRT_VIEW_STATS") == nullptr) return;
+    rusage child;
+    getrusage(RUSAGE_CHILDREN, &child);
+    double cpu = cputime() - v.firstcpu, elapsed = now() - v.firstat;
+    unsigned frames = v.shown > 1 ? v.shown - 1 : 1;
+    size_t bytes = v.page.size() != 0 ? v.page.size() : 1280 * 720 * 2;
+    std::vector<uint8_t> a(bytes, 1), b(bytes);
+    double best = 1e30;
+    for (int i = 0; i < 20; ++i) {
+        double t0 = now();
+        memcpy(b.data(), a.data(), bytes);
+        __asm__ volatile("" : : "r"(b.data()) : "memory");
+        best = std::min(best, now() - t0);
+    }
+    fprintf(stderr, "pirt-view: %u frames shown in %.2f s (%.1f a second); %.3f ms of processor a frame, "
+                    "%.1f times a memcpy of the page (%.3f ms); the program used %.2f s of processor\n",
+            frames, elapsed, frames / elapsed, 1e3 * cpu / frames, cpu / frames / best, 1e3 * best,
+            seconds(child.ru_utime) + seconds(child.ru_stime));
+}
+
+int statusof(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    int first = 1;
+    if (argc > 2 && strcmp(argv[1], "--scale") == 0) {
+        v.scale = atoi(argv[2]);
+        if (v.scale < 1 || v.scale > 16) {
+            fprintf(stderr, "pirt-view: --scale takes 1 to 16\n");
+            return 125;
+        }
+        first = 3;
+    }
+    if (first >= argc) {
+        fprintf(stderr, "usage: pirt-view [--scale N] PROGRAM [ARGS...]\n"
+                        "  PROGRAM is a Pi program linked with libpirtsim.a\n");
+        return 125;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    makelink();
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // whole pixels at every scale
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) die("SDL");
+    v.window = SDL_CreateWindow("pirt-view", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, 0);
+    if (v.window == nullptr) die("a window");
+    v.renderer = SDL_CreateRenderer(v.window, -1, 0);
+    if (v.renderer == nullptr) die("a renderer");
+    SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
+    SDL_StartTextInput();
+    start(argv + first);
+    int status = 0;
+    for (bool open = true;;) {
+        pollfd p = {v.master, POLLIN, 0};
+        poll(&p, open ? 1 : 0, 16);
+        if (open) open = passoutput();
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_QUIT)
+                kill(v.child, SIGHUP);  // as a closed console would
+            else
+                handle(e);
+        refresh();
+        if (waitpid(v.child, &status, WNOHANG) == v.child) break;
+    }
+    passoutput();
+    stats();
+    SDL_Quit();
+    return statusof(status);
+}
