@@ -132,7 +132,7 @@ class Ways(unittest.TestCase):
         for mode in ("wait", "late"):
             with self.subTest(mode=mode):
                 s = Session([mode], nohup=True)
-                s.read(b"ready")
+                s.read(b"ready\r\n")  # all of it: a write to the gone terminal would be error 3
                 if mode == "wait":
                     time.sleep(0.2)
                 os.close(s.master)  # the terminal goes away; SIGHUP is ignored
