@@ -57,17 +57,22 @@ class View(unittest.TestCase):
                               timeout=30).stdout.strip()
 
     def test_the_window_shows_the_screen_and_takes_keys_and_mouse(self):
+        for depth in (8, 16, 32):
+            with self.subTest(depth=depth):
+                self.sketch(depth)
+
+    def sketch(self, depth):
         self.before = links()
         with tempfile.TemporaryDirectory() as tmp:
             frames = os.path.join(tmp, "frames")
             os.mkdir(frames)
             env = dict(self.env, PIRT_SIM_FRAMES=frames)
-            viewer = subprocess.Popen([VIEW, "--scale", "1", SKETCH], env=env, stdout=subprocess.PIPE,
+            viewer = subprocess.Popen([VIEW, "--scale", "1", SKETCH, str(depth)], env=env, stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE)
             try:
                 # (xdotool's search matches the title without its "×".)
                 window = self.xdo("search", "--sync", "--name", ", page [0-9]").split()[0]
-                self.assertEqual(self.xdo("getwindowname", window), "640 × 480 × 8, page 0")
+                self.assertEqual(self.xdo("getwindowname", window), f"640 × 480 × {depth}, page 0")
                 self.xdo("windowfocus", "--sync", window)
                 # A stroke with the left button down from (100, 200), then
                 # Shift held over a key, then a plain one.
