@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -52,6 +53,18 @@ class View(unittest.TestCase):
         cls.xvfb.terminate()
         cls.xvfb.wait()
 
+    def wait(self, ready, what, timeout=20):
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                if ready():
+                    return
+            except (OSError, ValueError, AssertionError, IndexError):
+                pass  # a picture not written whole yet
+            if time.monotonic() > deadline:
+                self.fail(f"{what}: not within {timeout} s")
+            time.sleep(0.2)
+
     def xdo(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True, text=True,
                               timeout=30).stdout.strip()
@@ -69,6 +82,13 @@ class View(unittest.TestCase):
             env = dict(self.env, PIRT_SIM_FRAMES=frames)
             viewer = subprocess.Popen([VIEW, "--scale", "1", SKETCH, str(depth)], env=env, stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE)
+            out = bytearray()
+
+            def pump():
+                for chunk in iter(lambda: viewer.stdout.read1(4096), b""):
+                    out.extend(chunk)
+            reader = threading.Thread(target=pump, daemon=True)
+            reader.start()
             try:
                 # (xdotool's search matches the title without its "×".)
                 window = self.xdo("search", "--sync", "--name", ", page [0-9]").split()[0]
@@ -85,17 +105,27 @@ class View(unittest.TestCase):
                 time.sleep(0.2)
                 self.xdo("mouseup", "1")
                 self.xdo("mousemove", "--window", window, "300", "300")
+                # Shift stays down until the program has read the key with it.
                 self.xdo("keydown", "shift")
                 self.xdo("key", "a")
-                time.sleep(0.3)
+                self.wait(lambda: b"KEY 65" in out, "the shifted key read")
                 self.xdo("keyup", "shift")
                 self.xdo("key", "b")
-                time.sleep(1.0)  # nothing moves now: the last frame is what the window shows
+                self.wait(lambda: b"KEY 98" in out, "the plain key read")
+                # Nothing moves now: once the program and the window have
+                # caught up, the window shows the last frame's picture.
                 dump = os.path.join(tmp, "window.xwd")
-                subprocess.run(["xwd", "-id", window, "-silent", "-out", dump], env=self.env, check=True, timeout=30)
-                shown = xwd.read(dump)
-                last = max(os.listdir(frames), key=lambda n: int(n.split(".")[0]))
-                picture = [[r << 16 | g << 8 | b for r, g, b in row] for row in png.read(os.path.join(frames, last))]
+                shown = picture = None
+
+                def settled():
+                    nonlocal shown, picture
+                    subprocess.run(["xwd", "-id", window, "-silent", "-out", dump], env=self.env, check=True,
+                                   timeout=30)
+                    shown = xwd.read(dump)
+                    done = sorted(os.listdir(frames), key=lambda n: int(n.split(".")[0]))[-2]  # the last is being written
+                    picture = [[r << 16 | g << 8 | b for r, g, b in row] for row in png.read(os.path.join(frames, done))]
+                    return shown == picture
+                self.wait(settled, "the window and the screen alike", timeout=20)
                 if shown != picture and os.environ.get("PIRT_KEEP"):
                     xwd.writepng(shown, os.environ["PIRT_KEEP"])
                 self.assertEqual(len(shown), 480)
@@ -111,13 +141,15 @@ class View(unittest.TestCase):
                 self.xdo("key", "q")
                 time.sleep(0.3)
                 self.xdo("key", "space")  # the key the end waits for before the text screen comes back
-                out, err = viewer.communicate(timeout=30)
+                viewer.wait(timeout=30)
+                reader.join(timeout=30)
+                err = viewer.stderr.read()
             finally:
                 if viewer.poll() is None:
                     viewer.kill()
                     viewer.wait()
             self.assertEqual(viewer.returncode, 0, err)
-            text = out.decode("latin-1")
+            text = bytes(out).decode("latin-1")
             shifted = re.search(r"KEY 65 STATE (\d+)", text)
             self.assertIsNotNone(shifted, text)
             self.assertTrue(int(shifted.group(1)) & 2, "left Shift held: " + text)
