@@ -89,8 +89,9 @@ void cleanup() {
 }
 
 void makelink() {
-    char tmpl[] = "/tmp/pirt-view-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) die("a folder for the link");
+    const char *tmp = getenv("TMPDIR");
+    std::string tmpl = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/pirt-view-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) die("a folder for the link");
     v.folder = tmpl;
     atexit(cleanup);
     int fd = open((v.folder + "/state").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -33,10 +33,6 @@ def missing():
     return None
 
 
-def links():
-    return {d for d in os.listdir(tempfile.gettempdir()) if d.startswith("pirt-view-")}
-
-
 class View(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -75,11 +71,11 @@ class View(unittest.TestCase):
                 self.sketch(depth)
 
     def sketch(self, depth):
-        self.before = links()
         with tempfile.TemporaryDirectory() as tmp:
-            frames = os.path.join(tmp, "frames")
+            frames, linkto = os.path.join(tmp, "frames"), os.path.join(tmp, "link")
             os.mkdir(frames)
-            env = dict(self.env, PIRT_SIM_FRAMES=frames)
+            os.mkdir(linkto)
+            env = dict(self.env, PIRT_SIM_FRAMES=frames, TMPDIR=linkto)  # the viewer makes its folder there
             viewer = subprocess.Popen([VIEW, "--scale", "1", SKETCH, str(depth)], env=env, stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE)
             out = bytearray()
@@ -156,7 +152,7 @@ class View(unittest.TestCase):
             self.assertIn("KEY 98 STATE ", text)
             self.assertEqual(subprocess.run(["xdotool", "search", "--name", ", page [0-9]"], env=self.env,
                                             capture_output=True).returncode, 1, "the window is closed")
-            self.assertEqual(links(), self.before, "the link's folder is removed")
+            self.assertEqual(os.listdir(linkto), [], "the link's folder is removed")
 
 
 if __name__ == "__main__":
