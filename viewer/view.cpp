@@ -55,7 +55,7 @@ struct viewer {
     // The program's pointer, as the runtime moves it: centred when the mouse
     // opens (at start-up and after each change of geometry), clamped to the
     // screen. Movements are sent to bring it to the window's pointer.
-    int px = 0, py = 0, buttons = 0;
+    int px = 0, py = 0;
     unsigned shown = 0;  // frames drawn in the window
     double firstcpu = 0, firstat = 0;  // processor time and clock at the first
 };
@@ -260,7 +260,8 @@ void send(const std::string &bytes) {
 }
 
 // PS/2 packets that bring the program's pointer to (x, y) of its screen,
-// with the buttons: at most 255 pixels each way a packet, y counted upward.
+// with the buttons: at least one, at most 255 pixels each way a packet, y
+// counted upward.
 void mouseto(int x, int y, int buttons) {
     int w = static_cast<int>(v.seen.xres), h = static_cast<int>(v.seen.yres);
     x = x < 0 ? 0 : x > w ? w : x;
@@ -326,13 +327,9 @@ void handle(const SDL_Event &e) {
         mouseto(onscreen(e.motion.x), onscreen(e.motion.y), sdlbuttons(e.motion.state));
         break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        int b = sdlbuttons(SDL_GetMouseState(nullptr, nullptr));
-        uint8_t packet[3] = {static_cast<uint8_t>(0x08 | b), 0, 0};
-        mouseto(onscreen(e.button.x), onscreen(e.button.y), b);
-        if (write(v.mice, packet, 3) != 3) break;
+    case SDL_MOUSEBUTTONUP:  // at least one packet, with the buttons as they now are
+        mouseto(onscreen(e.button.x), onscreen(e.button.y), sdlbuttons(SDL_GetMouseState(nullptr, nullptr)));
         break;
-    }
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) v.redraw = true;
         break;
