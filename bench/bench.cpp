@@ -382,6 +382,23 @@ double wall(const char *const argv[], const char *env) {
 // Device 6: a full 160 x 45 screen of characters at depth 16, against the
 // same 128 pixels a character stored plainly; one scroll of the whole
 // 1280 x 720 window, against memmove of its rows and memset of the row freed.
+// The plain references at depth 16 on a 1280-pixel row: one glyph of 16 rows
+// in green on blue at cell, and one pointer move at `at` (the 12 x 21 box
+// given back from saved, saved again, drawn).
+void plainglyph(uint16_t *cell, const uint8_t *glyph) {
+    for (int r = 0; r < 16; ++r)
+        for (int k = 0; k < 8; ++k) cell[r * 1280 + k] = (glyph[r] & (0x80 >> k)) ? 0x07E0 : 0x001F;
+}
+
+void plainpointer(uint16_t *at, uint16_t (&saved)[252]) {
+    for (int r = 0; r < 21; ++r)
+        for (int c = 0; c < 12; ++c) at[r * 1280 + c] = saved[12 * r + c];
+    for (int r = 0; r < 21; ++r)
+        for (int c = 0; c < 12; ++c) saved[12 * r + c] = at[r * 1280 + c];
+    for (int r = 0; r < 21; ++r)
+        for (int c = 0; c < 12; ++c) at[r * 1280 + c] = static_cast<uint16_t>(r ^ c);
+}
+
 void text() {
     screen(16);
     dseg.fontheight = dseg.fontheight6 = 16;
@@ -394,12 +411,7 @@ void text() {
         [] {
         uint16_t *p = reinterpret_cast<uint16_t *>(dseg.framebuf);
         const uint8_t *font = intr91(0);
-        for (long i = 0; i < cells; ++i) {
-            const uint8_t *g = font + 16 * (32 + i % 95);
-            uint16_t *cell = p + (i / 160) * 16 * 1280 + (i % 160) * 8;
-            for (int r = 0; r < 16; ++r)
-                for (int k = 0; k < 8; ++k) cell[r * 1280 + k] = (g[r] & (0x80 >> k)) ? 0x07E0 : 0x001F;
-        }
+        for (long i = 0; i < cells; ++i) plainglyph(p + (i / 160) * 16 * 1280 + (i % 160) * 8, font + 16 * (32 + i % 95));
         bench::keep(p[0]);
     }, cells);
     bench::row("device 6 character at 16 / plain stores", chars, stores);
@@ -450,13 +462,7 @@ void pointer() {
         uint8_t packet[3];
         for (long i = 0; i < n; ++i) {
             bench::keep(read(dseg.micefd, packet, 3));
-            uint16_t *at = p + 100 * 1280 + 100 + (i & 63);
-            for (int r = 0; r < 21; ++r)
-                for (int c = 0; c < 12; ++c) at[r * 1280 + c] = saved[12 * r + c];  // restore
-            for (int r = 0; r < 21; ++r)
-                for (int c = 0; c < 12; ++c) saved[12 * r + c] = at[r * 1280 + c];  // save
-            for (int r = 0; r < 21; ++r)
-                for (int c = 0; c < 12; ++c) at[r * 1280 + c] = static_cast<uint16_t>(r ^ c);  // draw
+            plainpointer(p + 100 * 1280 + 100 + (i & 63), saved);
         }
         bench::keep(p[0]);
     }, n);
@@ -574,20 +580,9 @@ void frame() {
                 for (int k = 0; k <= 300; ++k) p[k * 1280 + i * 9 + k] = colour;
             for (int i = 0; i < 50; ++i)
                 for (int r = 0; r < 32; ++r) memcpy(p + (400 + r) * 1280 + i * 24, sprite.data() + r * 64, 64);
-            for (int i = 0; i < 100; ++i) {
-                const uint8_t *g = font + 16 * ('A' + i % 26);
-                uint16_t *cell = p + 600 * 1280 + i * 8;
-                for (int r = 0; r < 16; ++r)
-                    for (int k = 0; k < 8; ++k) cell[r * 1280 + k] = (g[r] & (0x80 >> k)) ? 0x07E0 : 0x001F;
-            }
+            for (int i = 0; i < 100; ++i) plainglyph(p + 600 * 1280 + i * 8, font + 16 * ('A' + i % 26));
             bench::keep(read(dseg.micefd, packet, 3));
-            uint16_t *at = p + 100 * 1280 + 100 + (f & 63);
-            for (int r = 0; r < 21; ++r)
-                for (int c = 0; c < 12; ++c) at[r * 1280 + c] = saved[12 * r + c];
-            for (int r = 0; r < 21; ++r)
-                for (int c = 0; c < 12; ++c) saved[12 * r + c] = at[r * 1280 + c];
-            for (int r = 0; r < 21; ++r)
-                for (int c = 0; c < 12; ++c) at[r * 1280 + c] = static_cast<uint16_t>(r ^ c);
+            plainpointer(p + 100 * 1280 + 100 + (f & 63), saved);
             fb_var_screeninfo pan{};
             bench::keep(ioctl(dseg.fbfd, FBIOPAN_DISPLAY, &pan));
             bench::keep(p[0]);

@@ -146,8 +146,8 @@ bool mapscreen(size_t need) {
 // A component of a pixel as 8 bits, as the simulated screen's PNG has it.
 uint32_t widen(uint32_t value, int bits) { return value * 255 / ((1u << bits) - 1); }
 
+// A 16- or 32-bit pixel as 0xRRGGBB (8-bit ones go through the palette).
 uint32_t rgb(const view::viewstate &s, const uint8_t *p) {
-    if (s.bits == 8) return s.palette[*p];
     if (s.bits == 16) {
         uint32_t h = p[0] | p[1] << 8;
         return widen(h >> 11, 5) << 16 | widen((h >> 5) & 63, 6) << 8 | widen(h & 31, 5);

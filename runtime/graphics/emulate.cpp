@@ -164,20 +164,16 @@ void convertrow(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale, ui
 
 using rowfn = void (*)(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale, uint32_t step);
 
-// The common case of a 16-bit page on a 0x00RRGGBB screen, widened by
-// arithmetic (the same values as rgb565, which the halfword table holds for
-// other screens): (r << 3 | r >> 2) is r * 33 >> 2 for 5 bits, and
-// (g << 2 | g >> 4) is g * 65 >> 4 for 6, one multiply each.
-inline uint32_t widen(uint32_t v) {
-    uint32_t r = (v >> 11) * 33 >> 2, g = ((v >> 5) & 63) * 65 >> 4, b = (v & 31) * 33 >> 2;
-    return r << 16 | g << 8 | b;
-}
-
+// The common case of a 16-bit page on a 0x00RRGGBB screen is widened by
+// rgb565 itself, without the halfword table that other screens need.
+//
 // Where the machine has vector registers, eight pixels at a time in 16-bit
-// lanes: green and blue share a lane, and the lanes of red go between them
-// to make the words. (Without them, as on the Pi's hard-float ABI without
-// NEON, the compiler would take the lanes apart one by one: slower than
-// the plain loop.)
+// lanes, with the same values: (r << 3 | r >> 2) is r * 33 >> 2 for 5 bits,
+// and (g << 2 | g >> 4) is g * 65 >> 4 for 6, one multiply each; green and
+// blue then share a lane, and the lanes of red go between them to make the
+// words. (Without them, as on the Pi's hard-float ABI without NEON, the
+// compiler would take the lanes apart one by one: slower than the plain
+// loop.)
 #if defined(__SSE2__) || defined(__ARM_NEON)
 #define PIRT_WIDEN8 1
 typedef uint16_t lanes16 __attribute__((vector_size(16), aligned(1)));
@@ -203,7 +199,7 @@ void widenrow(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale, uint
     for (; i < n; ++i) {
         uint16_t v;
         memcpy(&v, src + 2 * i, 2);
-        uint32_t w = widen(v);
+        uint32_t w = rgb565(v);
         memcpy(dst + 4 * i, &w, 4);
     }
 }

@@ -177,8 +177,9 @@ void restmbg() {
 void showmptr() {
     const rt::depthrule &d = *rt::depthnow;
     size_t stride;
+    uint8_t *p = whole(stride);
     uint32_t black, white;
-    if (uint8_t *p = whole(stride); p != nullptr && d.plain(0, &black) && d.plain(d.white, &white)) {
+    if (p != nullptr && d.plain(0, &black) && d.plain(d.white, &white)) {
         bysize(d.plotbytes, [&]<class T>(T) {
             const T b = static_cast<T>(black), w = static_cast<T>(white);
             for (int r = 0; r < 21; ++r, p += stride)
@@ -189,7 +190,7 @@ void showmptr() {
         });
         return;
     }
-    if (uint8_t *p = whole(stride)) {
+    if (p != nullptr) {
         for (int r = 0; r < 21; ++r, p += stride)
             for (int c = 0; c < 12; ++c) {
                 if (smptr[r][c] == '#') d.store(p + c * d.plotbytes, 0);

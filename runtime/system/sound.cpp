@@ -165,12 +165,12 @@ void noplayer(const char *name, uint8_t kind) {
     notenow();
 }
 
-// The player for this name: the first on the path that plays its kind.
+// The player for a name of this kind and length: the first on the path that
+// plays the kind.
 // Returns its row, -1 when that player refuses a name this long or needs a
 // name that is empty, or -2 when no player of the kind is there at all.
-int choose(const char *name, int n) {
+int choose(uint8_t kind, int n) {
     searchall();
-    uint8_t kind = kindof(name);
     for (int i = 0; i < nplayers; ++i) {
         const player &p = players[i];
         if ((p.plays & kind) == 0 || found.path[i][0] == 0) continue;
@@ -231,8 +231,9 @@ const uint8_t *intr103(const uint8_t *s) {
     static char name[maxname + 1];
     int n = takename(s, name, maxname);
     if (n < 0) return s;
-    int row = choose(name, n);
-    if (row == -2 && n > 0) noplayer(name, kindof(name));
+    uint8_t kind = kindof(name);
+    int row = choose(kind, n);
+    if (row == -2 && n > 0) noplayer(name, kind);
     if (row < 0) return s;
     if (pf::fork() != 0) return s;  // the caller, also when there is no child
 

@@ -1,5 +1,6 @@
 #include "rig.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <stdio.h>
@@ -98,6 +99,14 @@ std::string readfile(const std::string &path) {
     while (fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0) s.append(buf, n);
     if (fd >= 0) close(fd);
     return s;
+}
+
+size_t descriptors() {
+    size_t n = 0;
+    DIR *d = opendir("/proc/self/fd");
+    while (d != nullptr && readdir(d) != nullptr) ++n;
+    if (d != nullptr) closedir(d);
+    return n;
 }
 
 namespace {

@@ -55,4 +55,7 @@ std::string taken();
 std::string tempfile(const std::string &contents);
 std::string readfile(const std::string &path);
 
+// The process's open descriptors, counted: a leak shows as a rise.
+size_t descriptors();
+
 }  // namespace rig

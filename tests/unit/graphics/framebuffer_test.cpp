@@ -4,7 +4,6 @@
 // mode set is checked in the runtime's geometry and in the screen itself.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -222,14 +221,7 @@ TEST(Modes, RefusalsAreReportedAndDrawingStaysSafe) {
     EXPECT_EQ(intr44(5, 5), 0);
 }
 
-// The process's open descriptors and its mappings.
-size_t descriptors() {
-    size_t n = 0;
-    DIR *d = opendir("/proc/self/fd");
-    while (d != nullptr && readdir(d) != nullptr) ++n;
-    if (d != nullptr) closedir(d);
-    return n;
-}
+// The process's mappings.
 size_t mappings() {
     std::ifstream maps("/proc/self/maps");
     size_t n = 0;
@@ -240,9 +232,9 @@ size_t mappings() {
 TEST(Modes, EachModeSetGivesBackTheScreenItReplaces) {
     startup();
     intr84(320, 200, 8);
-    size_t fds = descriptors(), maps = mappings();
+    size_t fds = rig::descriptors(), maps = mappings();
     for (int i = 0; i < 2000; ++i) intr84(i % 2 ? 320 : 640, 200, 8);
-    EXPECT_EQ(descriptors(), fds);
+    EXPECT_EQ(rig::descriptors(), fds);
     EXPECT_EQ(mappings(), maps);
     intr41(1, 1, 15);  // the mapping is the screen's, not a stale one
     std::vector<uint32_t> shown(320 * 200);
@@ -403,9 +395,9 @@ TEST(EndOfProcess, HoldsNoDescriptorOfItsOwnAfterwards) {
     rig::Stdin in("kx");
     rig::Stdout out;
     rt::pirtmain(1, argv, changesmode);
-    size_t fds = descriptors();
+    size_t fds = rig::descriptors();
     rt::pirtmain(1, argv, changesmode);  // start-up reopens what the last one kept
-    EXPECT_EQ(descriptors(), fds);
+    EXPECT_EQ(rig::descriptors(), fds);
 }
 
 // The simulated screen's picture is what the program left: at the end of a

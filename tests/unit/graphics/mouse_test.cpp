@@ -6,7 +6,6 @@
 // and the simulated screen, read back pixel by pixel.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <errno.h>
 #include <string.h>
 
@@ -125,21 +124,13 @@ TEST(Mouse, WithoutADeviceOrWhenRefusedNothingMoves) {
     EXPECT_EQ(dseg.micex, 640);
 }
 
-size_t descriptors() {
-    size_t n = 0;
-    DIR *d = opendir("/proc/self/fd");
-    while (d != nullptr && readdir(d) != nullptr) ++n;
-    if (d != nullptr) closedir(d);
-    return n;
-}
-
 TEST(Mouse, EachOpenGivesBackTheOneBefore) {
     startup();
     mode(320, 200, 8);
-    size_t fds = descriptors();
+    size_t fds = rig::descriptors();
     for (int i = 0; i < 2000; ++i) intr85();
     for (int i = 0; i < 200; ++i) mode(320, 200, 8);  // every mode set opens it again
-    EXPECT_EQ(descriptors(), fds);
+    EXPECT_EQ(rig::descriptors(), fds);
     sim::mousepacket(0x08, 3, 0);
     EXPECT_EQ(where().x, 163);
 }
