@@ -1,29 +1,59 @@
-# Sourced by the other scripts: installs the Debian packages named in its
-# arguments that are missing. Needs root (or sudo) only when something is.
+# Sourced by the other scripts: the Debian packages each command needs, in
+# one place, and the one step that installs those that are missing. Nothing
+# else on the machine is changed: no architecture is added, no source list
+# touched (the board test keeps its own apt lists for the ARM kernels).
 
-# Runs a command as root: directly, or through password-less sudo; otherwise
-# says what to run and stops.
+# The run command, by machine.
+run_packages() {
+    case "$(uname -m)" in
+    armv6l|armv7l) echo cmake ninja-build g++ pkg-config libstb-dev ;;
+    aarch64)       echo cmake ninja-build g++-arm-linux-gnueabihf pkg-config libstb-dev ;;
+    *)             echo cmake ninja-build g++-arm-linux-gnueabihf qemu-user pkg-config libstb-dev ;;
+    esac
+}
+
+# The test command: the run command's, the PC's own compiler (for the
+# viewer), the 32-bit x86 compiler and its sanitizers, the test framework,
+# the board test's emulated machines (their kernels come from Debian's
+# archive into the build folder), the viewer's SDL2 and an X server without
+# a screen, and lintian for the package.
+test_packages() {
+    echo "$(run_packages)" g++ googletest python3 seabios g++-i686-linux-gnu \
+        libasan8-i386-cross libubsan1-i386-cross \
+        qemu-system-arm cpio kmod xz-utils device-tree-compiler gpgv debian-archive-keyring \
+        libsdl2-dev xvfb xdotool x11-apps lintian
+}
+
+# Runs a command as root, directly or through password-less sudo.
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"
-    elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-        sudo "$@"
     else
-        echo "cannot install what this needs: not root and no password-less sudo." >&2
-        echo "Run this, then run this script again:" >&2
-        echo "  sudo $*" >&2
-        exit 1
+        sudo -n "$@"
     fi
 }
 
+can_be_root() {
+    [ "$(id -u)" -eq 0 ] || { command -v sudo >/dev/null && sudo -n true 2>/dev/null; }
+}
+
+# need_packages WHO PACKAGE...: one check of the whole list; when something
+# is missing, one install as root, or else one message with the complete
+# command to paste and a stop.
 need_packages() {
-    local missing=()
+    local who=$1 missing=() p
+    shift
     for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    if [ "$(id -u)" -ne 0 ] && ! { command -v sudo >/dev/null && sudo -n true 2>/dev/null; }; then
-        as_root apt-get install --no-install-recommends "${missing[@]}"
+    if ! can_be_root; then
+        {
+            echo "$who needs Debian packages that are missing: ${missing[*]}"
+            echo "Install them as root (this changes nothing else), then run $who again:"
+            echo "  sudo sh -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"
+        } >&2
+        exit 1
     fi
     echo "installing: ${missing[*]}"
     # apt's own chatter only when it fails.
@@ -35,16 +65,4 @@ need_packages() {
         echo "installing ${missing[*]} failed" >&2
         exit 1
     fi
-}
-
-# A foreign architecture in apt's lists (the board test fetches armhf
-# kernels as Debian packages).
-need_architecture() {
-    dpkg --print-foreign-architectures | grep -qx "$1" && return 0
-    if [ "$(id -u)" -ne 0 ] && ! { command -v sudo >/dev/null && sudo -n true 2>/dev/null; }; then
-        as_root dpkg --add-architecture "$1"
-    fi
-    echo "adding the $1 architecture to apt"
-    as_root dpkg --add-architecture "$1"
-    as_root apt-get update -qq
 }

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake ninja-build g++-arm-linux-gnueabihf libstb-dev
+# shellcheck disable=SC2046  # the list is words
+need_packages scripts/package.sh $(run_packages)
 cmake --preset armhf >/dev/null
 # The build's own output only when it fails.
 if ! log=$(cmake --build --preset armhf --target kit 2>&1 && cd build/armhf && cpack 2>&1); then

@@ -5,17 +5,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 
+# shellcheck disable=SC2046  # the list is words
+need_packages scripts/run-report.sh $(run_packages)
 case "$(uname -m)" in
 armv6l|armv7l)  # a Pi with a 32-bit system: its own compiler
-    need_packages cmake ninja-build g++
     preset=native
     run=() ;;
 aarch64)        # a 64-bit system still runs the 32-bit executable natively
-    need_packages cmake ninja-build g++-arm-linux-gnueabihf
     preset=armhf
     run=() ;;
 *)
-    need_packages cmake ninja-build g++-arm-linux-gnueabihf qemu-user
     preset=armhf
     run=(qemu-arm -cpu cortex-a7) ;;
 esac

@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
-# Builds both flavours and runs every test: armhf under the ARM emulator
+# Builds every flavour and runs every test: armhf under the ARM emulator
 # (with the board test on emulated ARM machines), host32 natively, host32
 # once more trapping on undefined behaviour, and host32 with AddressSanitizer
 # and UBSan, where the fuzz targets run too. The desktop viewer is built
-# first, for its test in the host32 flavours.
+# first, for its test in the host32 flavours. Ends with one line a flavour
+# (tests, passed, failed, skipped) and a total; under CI (CI=true) a skipped
+# test fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-
-need_packages cmake ninja-build googletest libstb-dev python3 g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user seabios pkg-config \
-    libasan8-i386-cross libubsan1-i386-cross
-# The board test: Debian's ARM kernels in qemu-system-arm.
-need_architecture armhf
-need_packages qemu-system-arm cpio kmod xz-utils device-tree-compiler
-# The viewer and its test: SDL2 for the PC, and an X server without a screen.
-need_packages libsdl2-dev xvfb xdotool x11-apps
+# shellcheck disable=SC2046  # the list is words
+need_packages scripts/test-all.sh $(test_packages)
 
 jobs=$(nproc)
 summary=()
+junits=()
 status=0
+out=build/test-results
+mkdir -p "$out"
 echo "== viewer"
-if ! cmake -S viewer -B build/viewer -G Ninja >/dev/null || ! cmake --build build/viewer -j "$jobs"; then
+# The viewer's folder may hold a configuration of another generator (a by-hand
+# build): that one is replaced.
+fresh=()
+if [ -f build/viewer/CMakeCache.txt ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' build/viewer/CMakeCache.txt; then
+    fresh=(--fresh)
+fi
+if ! cmake -S viewer --preset viewer "${fresh[@]}" >/dev/null || ! cmake --build build/viewer -j "$jobs"; then
     summary+=("viewer        the build failed")
     status=1
 fi
@@ -32,20 +37,14 @@ for preset in armhf host32 host32-ubsan host32-asan; do
         status=1
         continue
     fi
-    log=$(mktemp)
-    ctest --preset "$preset" -j "$jobs" | tee "$log" || status=1
-    # ctest's last count: "98% tests passed, 3 tests failed out of 201"
-    failed= total=
-    read -r failed total < <(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log") || true
-    rm -f "$log"
-    if [ -z "${total:-}" ]; then
-        summary+=("$(printf '%-13s ctest gave no count' "$preset")")
-        status=1
-    else
-        summary+=("$(printf '%-13s %4d tests  %4d passed  %3d failed  %4d s' "$preset" "$total" \
-            $((total - failed)) "$failed" $((SECONDS - start)))")
-    fi
+    junit="$PWD/$out/$preset.xml"
+    rm -f "$junit"
+    ctest --preset "$preset" -j "$jobs" --output-junit "$junit" || true
+    junits+=("$junit")
+    line=$(python3 scripts/summary.py "$preset" "$junit" $((SECONDS - start))) || status=1
+    summary+=("$line")
 done
 echo "== summary"
 printf '%s\n' "${summary[@]}"
+python3 scripts/summary.py --total "${junits[@]}"
 exit $status

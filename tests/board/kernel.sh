@@ -5,16 +5,61 @@
 # bumps (older images leave the mirror).
 #   kernel.sh CACHE linux-image-armmp       -> 6.1.0-NN-armmp (PL111 display driver)
 #   kernel.sh CACHE linux-image-6.12-armmp  -> 6.12.NN+deb12-armmp (virtio GPU)
+#
+# apt works here on lists of its own in CACHE/apt, for armhf alone, read from
+# the machine's own Debian archive: the machine's architectures and sources
+# stay as they are. The 6.12 kernel is only in the security suite; where the
+# machine's sources lack that suite, it is read from the same archive's
+# security half, and this says so.
 set -eu
 cache=$1 meta=$2
-pkg=$(apt-cache depends "$meta:armhf" | awk '/Depends: linux-image-/{print $2; exit}')
-pkg=${pkg%:armhf}
-[ -n "$pkg" ] || { echo "kernel.sh: cannot resolve $meta:armhf (armhf packages not in apt's lists?)" >&2; exit 1; }
+apt=$cache/apt
+mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$apt/parts" "$apt/prefs"
+exec 9>"$apt/lock"
+flock 9  # both machines' tests fetch side by side
+
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$release" ] || { echo "kernel.sh: /etc/os-release names no Debian release" >&2; exit 1; }
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+# apt-get or apt-cache on the lists here: aptwith apt-get ARGS...
+aptwith() {
+    tool=$1
+    shift
+    "$tool" -o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/parts" \
+        -o Dir::Etc::Preferences="$apt/preferences" -o Dir::Etc::PreferencesParts="$apt/prefs" \
+        -o Dir::State::Lists="$apt/lists" -o Dir::State::status="$apt/status" \
+        -o Dir::Cache="$apt/cache" -o Dir::Cache::archives="$apt/archives" \
+        -o APT::Architecture=armhf -o APT::Architectures=armhf -o APT::Sandbox::User=root "$@"
+}
+
+if [ ! -s "$apt/sources.list" ] || [ -n "$(find "$apt/sources.list" -mmin +1440)" ]; then
+    # The machine's own archives for this release (whatever its source files
+    # look like), as apt itself lists them.
+    targets=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' | sort -u |
+        awk -v r="$release" '$2 == r || $2 == r "-updates" || $2 == r "-security"')
+    [ -n "$targets" ] || { echo "kernel.sh: apt's sources hold no $release archive" >&2; exit 1; }
+    if ! echo "$targets" | awk '{print $2}' | grep -qx "$release-security"; then
+        main=$(echo "$targets" | awk -v r="$release" '$2 == r {print $1; exit}')
+        security="${main%/}"
+        security="${security%/debian}/debian-security/"
+        echo "board test: the 6.12 kernel is in $release-security, which apt's sources lack;" \
+             "reading it from $security into $apt only" >&2
+        targets="$targets
+$security $release-security"
+    fi
+    echo "$targets" | awk -v k="$keyring" '{print "deb [arch=armhf signed-by=" k "] " $1 " " $2 " main"}' \
+        >"$apt/sources.list"
+    : >"$apt/status"
+    aptwith apt-get -qq update >&2
+fi
+
+pkg=$(aptwith apt-cache depends "$meta" | awk '/Depends: linux-image-/{print $2; exit}')
+[ -n "$pkg" ] || { echo "kernel.sh: cannot resolve $meta in the $release archive for armhf" >&2; exit 1; }
 kver=${pkg#linux-image-}
 root="$cache/kroot-$kver"
 if [ ! -f "$root/boot/vmlinuz-$kver" ]; then
     mkdir -p "$cache/debs"
-    (cd "$cache/debs" && apt-get download "$pkg:armhf" >&2)
+    (cd "$cache/debs" && aptwith apt-get -q download "$pkg" >&2)
     rm -rf "$root.part"
     dpkg-deb -x "$cache/debs/${pkg}"_*_armhf.deb "$root.part"
     depmod -b "$root.part" "$kver"
