@@ -1,4 +1,4 @@
-// pirt-view [--scale N] PROGRAM [ARGS...]: runs a Pi program built with
+// pirt-view [--scale N] PROGRAM [ARGS...] (or --help, --version): runs a Pi program built with
 // libpirtsim.a in a pseudo-terminal of its own and shows its simulated
 // screen in a window, live. Keys typed in the window reach the program as
 // the Linux console's bytes and as the event device's key state; the mouse
@@ -57,7 +57,8 @@ struct viewer {
     // screen. Movements are sent to bring it to the window's pointer.
     int px = 0, py = 0;
     unsigned shown = 0;  // frames drawn in the window
-    double firstcpu = 0, firstat = 0;  // processor time and clock at the first
+    double firstcpu = 0, firstat = 0;  // processor time and clock at the first frame shown
+    double startedat = 0;              // the clock when the program started
 };
 
 double seconds(const timeval &t) { return t.tv_sec + t.tv_usec * 1e-6; }
@@ -374,15 +375,67 @@ void stats() {
             seconds(child.ru_utime) + seconds(child.ru_stime));
 }
 
-int statusof(int status) {
+// The program's end as a shell gives it, saying so when a signal ended it
+// (unless it was this window's own hang-up when it was closed).
+int statusof(const char *program, int status, bool hungup) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+    if (!WIFSIGNALED(status)) return 1;
+    int sig = WTERMSIG(status);
+    if (!(hungup && sig == SIGHUP))
+        fprintf(stderr, "pirt-view: %s killed by signal %d (%s)\n", program, sig, strsignal(sig));
+    return 128 + sig;
 }
 
-}  // namespace
+// A program that has not opened the link after a while is not one of the
+// simulated platform's: say so once, and keep waiting.
+void hintifunattached(const char *program) {
+    static bool said = false;
+    if (said || now() - v.startedat < 2.0 || v.state->magic == view::magic) return;
+    said = true;
+    fprintf(stderr, "pirt-view: %s has not opened the view after 2 s; a program shows here only when it is "
+                    "linked with libpirtsim.a (not libpirt.a)\n", program);
+}
 
-int main(int argc, char **argv) {
-    int first = 1;
+// SDL with a real display. SDL falls back to a screenless driver where the
+// display named cannot be reached: that is no display here, unless asked for.
+bool opendisplay() {
+    const char *asked = getenv("SDL_VIDEODRIVER"), *wayland = getenv("WAYLAND_DISPLAY");
+    if ((asked == nullptr || *asked == 0) && (wayland == nullptr || *wayland == 0))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // nor a word from the Wayland client library
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        fprintf(stderr, "pirt-view: no display: %s\n", SDL_GetError());
+        return false;
+    }
+    const char *driver = SDL_GetCurrentVideoDriver();
+    bool screenless = driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+    if (screenless && (asked == nullptr || strcmp(asked, driver) != 0)) {
+        const char *display = getenv("DISPLAY");
+        fprintf(stderr, "pirt-view: no display: %s cannot be reached\n", display != nullptr ? display : "the display");
+        SDL_Quit();
+        return false;
+    }
+    return true;
+}
+
+const char usage[] =
+    "usage: pirt-view [--scale N] PROGRAM [ARGS...]\n"
+    "       pirt-view --help | --version\n"
+    "Runs PROGRAM, a Pi program linked with libpirtsim.a, and shows its simulated screen\n"
+    "live in a window: keys typed there reach it as the Pi's console sends them, the mouse\n"
+    "there is its /dev/input/mice. F12 takes the next whole scale; --scale N (1 to 16) sets\n"
+    "it. The window closes when the program ends, and pirt-view exits with its status.\n";
+
+// The options before the program, or an exit status to leave with at once.
+int options(int argc, char **argv, int &first) {
+    first = 1;
+    if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        fputs(usage, stdout);
+        return 0;
+    }
+    if (argc > 1 && strcmp(argv[1], "--version") == 0) {
+        printf("pirt-view %s\n", PIRT_VERSION_TEXT);
+        return 0;
+    }
     if (argc > 2 && strcmp(argv[1], "--scale") == 0) {
         v.scale = atoi(argv[2]);
         if (v.scale < 1 || v.scale > 16) {
@@ -391,15 +444,34 @@ int main(int argc, char **argv) {
         }
         first = 3;
     }
-    if (first >= argc) {
-        fprintf(stderr, "usage: pirt-view [--scale N] PROGRAM [ARGS...]\n"
-                        "  PROGRAM is a Pi program linked with libpirtsim.a\n");
+    if (first >= argc || argv[first][0] == '-') {
+        fputs(usage, stderr);
         return 125;
     }
+    return -1;
+}
+
+// No window can open without a display: one line, before SDL says more.
+bool displayknown() {
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char *value = getenv(name);
+        if (value != nullptr && *value != 0) return true;
+    }
+    fprintf(stderr, "pirt-view: no display (DISPLAY is not set): run it on a desktop, or under xvfb-run\n");
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    int first;
+    int done = options(argc, argv, first);
+    if (done >= 0) return done;
+    if (!displayknown()) return 1;
     signal(SIGPIPE, SIG_IGN);
-    makelink();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // whole pixels at every scale
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) die("SDL");
+    if (!opendisplay()) return 1;
+    makelink();
     v.window = SDL_CreateWindow("pirt-view", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, 0);
     if (v.window == nullptr) die("a window");
     v.renderer = SDL_CreateRenderer(v.window, -1, 0);
@@ -407,22 +479,27 @@ int main(int argc, char **argv) {
     SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
     SDL_StartTextInput();
     start(argv + first);
+    v.startedat = now();
     int status = 0;
+    bool hungup = false;
     for (bool open = true;;) {
         pollfd p = {v.master, POLLIN, 0};
         poll(&p, open ? 1 : 0, 16);
         if (open) open = passoutput();
         SDL_Event e;
         while (SDL_PollEvent(&e))
-            if (e.type == SDL_QUIT)
+            if (e.type == SDL_QUIT) {
                 kill(v.child, SIGHUP);  // as a closed console would
-            else
+                hungup = true;
+            } else {
                 handle(e);
+            }
         refresh();
+        hintifunattached(argv[first]);
         if (waitpid(v.child, &status, WNOHANG) == v.child) break;
     }
     passoutput();
     stats();
     SDL_Quit();
-    return statusof(status);
+    return statusof(argv[first], status, hungup);
 }

@@ -3,7 +3,9 @@ mode in its title, and the keys and the mouse of its window reach the program
 as on a Pi; when the program ends the window closes with its status. Method:
 Xvfb, pirt-view on the sketch example, input from xdotool, a dump of the
 window (xwd) compared with the simulated screen's picture of its last
-vertical blank. Skipped where Xvfb, xdotool, xwd or pirt-view is missing."""
+vertical blank. Its own answers (help, version, no display, a program that
+never opens the view, a program killed by a signal) are checked on small
+commands. Skipped where Xvfb, xdotool, xwd or pirt-view is missing."""
 import os
 import re
 import shutil
@@ -29,7 +31,7 @@ def missing():
         if shutil.which(tool) is None:
             return f"{tool} is not installed (apt-get install xvfb xdotool x11-apps)"
     if not os.access(VIEW, os.X_OK):
-        return f"{VIEW} is not built (cmake -S viewer -B build/viewer && cmake --build build/viewer)"
+        return f"{VIEW} is not built (cmake -S viewer --preset viewer && cmake --build build/viewer)"
     return None
 
 
@@ -64,6 +66,53 @@ class View(unittest.TestCase):
     def xdo(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True, text=True,
                               timeout=30).stdout.strip()
+
+    def view(self, *args, env=None, timeout=30):
+        return subprocess.run([VIEW, *args], env=env if env is not None else self.env, capture_output=True,
+                              text=True, timeout=timeout, stdin=subprocess.DEVNULL)
+
+    def test_help_and_version_answer_without_a_display(self):
+        bare = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "include", "pirt.h")) as f:
+            parts = dict(re.findall(r"#define PIRT_VERSION_(MAJOR|MINOR|PATCH) (\d+)", f.read()))
+        for args, want in ((["--help"], "usage: pirt-view"),
+                           (["--version"], f"pirt-view {parts['MAJOR']}.{parts['MINOR']}.{parts['PATCH']}\n")):
+            with self.subTest(args=args):
+                r = self.view(*args, env=bare)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertTrue(r.stdout.startswith(want), r.stdout)
+        r = self.view("--bogus", env=bare)
+        self.assertEqual(r.returncode, 125)
+        self.assertIn("usage:", r.stderr)
+
+    def test_no_display_is_one_line_and_status_1(self):
+        bare = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        r = self.view("true", env=bare, timeout=10)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+        self.assertIn("no display", r.stderr)
+        r = self.view("true", env=dict(bare, DISPLAY=":9999"), timeout=10)  # a display nobody serves
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+        self.assertTrue(r.stderr.startswith("pirt-view: no display"), r.stderr)
+
+    def test_a_program_that_never_opens_the_view_gets_a_hint(self):
+        started = time.monotonic()
+        r = self.view("sleep", "3")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("sleep has not opened the view after 2 s", r.stderr)
+        self.assertIn("libpirtsim.a", r.stderr)
+        self.assertLess(time.monotonic() - started, 20)
+        r = self.view("true")  # one that ends at once has no time to be told
+        self.assertNotIn("has not opened", r.stderr)
+
+    def test_a_program_killed_by_a_signal_is_named(self):
+        r = self.view("sh", "-c", "kill -SEGV $$")
+        self.assertEqual(r.returncode, 128 + 11)
+        self.assertIn("pirt-view: sh killed by signal 11 (Segmentation fault)", r.stderr)
+        r = self.view("sh", "-c", "exit 3")
+        self.assertEqual(r.returncode, 3)
+        self.assertNotIn("killed", r.stderr)
 
     def test_the_window_shows_the_screen_and_takes_keys_and_mouse(self):
         for depth in (8, 16, 32):
