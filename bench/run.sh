@@ -15,9 +15,9 @@ if [[ ${1:-} == --armhf ]]; then
     shift
 fi
 if [[ $flavour == armhf ]]; then
-    need_packages cmake ninja-build libstb-dev python3 g++-arm-linux-gnueabihf qemu-user
+    need_packages bench/run.sh cmake ninja-build libstb-dev python3 g++-arm-linux-gnueabihf qemu-user
 else
-    need_packages cmake ninja-build libstb-dev python3 g++-i686-linux-gnu
+    need_packages bench/run.sh cmake ninja-build libstb-dev python3 g++-i686-linux-gnu
 fi
 # A build folder of its own, without tests, so that it needs no test
 # framework and leaves the test builds as they are.

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake ninja-build libstb-dev python3 g++-i686-linux-gnu libsdl2-dev xvfb xdotool procps
+need_packages bench/view.sh cmake ninja-build libstb-dev python3 g++-i686-linux-gnu libsdl2-dev xvfb xdotool procps
 dir=build/bench-host32
 cmake --preset host32 -B "$dir" -DBUILD_TESTING=OFF >/dev/null
 cmake -S viewer -B build/viewer -G Ninja >/dev/null
