@@ -22,11 +22,11 @@ namespace {
 // The seam's calls, in the order of their names below.
 enum seamcall {
     c_open, c_creat, c_close, c_read, c_write, c_lseek, c_ioctl, c_dup2, c_mmap, c_munmap, c_access, c_stat,
-    c_fork, c_execv, c_waitpid, c_exit, c_signal, c_sigaction, c_raise, c_setitimer, c_gettimeofday, ncallnames
+    c_fork, c_execv, c_waitpid, c_exit, c_signal, c_sigaction, c_sigprocmask, c_raise, c_setitimer, c_gettimeofday, ncallnames
 };
 constexpr const char *callnames[ncallnames] = {
     "open", "creat", "close", "read", "write", "lseek", "ioctl", "dup2", "mmap", "munmap", "access", "stat",
-    "fork", "execv", "waitpid", "_exit", "signal", "sigaction", "raise", "setitimer", "gettimeofday",
+    "fork", "execv", "waitpid", "_exit", "signal", "sigaction", "sigprocmask", "raise", "setitimer", "gettimeofday",
 };
 
 int callid(const char *name) {
@@ -53,6 +53,7 @@ struct state {
     bool printerpresent;
     size_t printercapacity;
     size_t printerused;
+    size_t writemost;  // the most a write takes, 0 for all
     int printerfd;  // a memory file holding what was printed, -1 when closed
     uint8_t lockflags;
     bool eventpresent;
@@ -205,6 +206,8 @@ void refuse(const char *call, int err, int times) {
     st.refusalerr[c] = err;
 }
 
+void shortwrites(size_t most) { st.writemost = most; }
+
 void printer(bool present, size_t capacity) {
     st.printerpresent = present;
     st.printercapacity = capacity;
@@ -278,6 +281,7 @@ ssize_t read(int fd, void *buf, size_t n) {
 
 ssize_t write(int fd, const void *buf, size_t n) {
     ssize_t r;
+    if (st.writemost != 0 && n > st.writemost) n = st.writemost;  // a device that takes a part
     if (refused(c_write)) {
         r = -1;
     } else if (sameas(fd, st.printerfd)) {
@@ -368,6 +372,11 @@ sighandler_t signal(int sig, sighandler_t handler) {
 int sigaction(int sig, const struct sigaction *action, struct sigaction *old) {
     if (refused(c_sigaction)) return -1;
     return ::sigaction(sig, action, old);
+}
+
+int sigprocmask(int how, const sigset_t *set, sigset_t *old) {
+    if (refused(c_sigprocmask)) return -1;
+    return ::sigprocmask(how, set, old);
 }
 
 int raise(int sig) {

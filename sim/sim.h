@@ -46,12 +46,16 @@ size_t count(int fd, char op);
 
 // Every call of the seam by name: "open", "creat", "close", "read", "write",
 // "lseek", "ioctl", "dup2", "mmap", "munmap", "access", "stat", "fork",
-// "execv", "waitpid", "_exit", "signal", "sigaction", "raise", "setitimer",
+// "execv", "waitpid", "_exit", "signal", "sigaction", "sigprocmask", "raise", "setitimer",
 // "gettimeofday". made() counts the calls since reset;
 // refuse() makes the next `times` calls of one fail with errno err (open,
 // mmap and the rest return what the system call returns on failure).
 size_t made(const char *call);
 void refuse(const char *call, int err, int times = 1);
+
+// From now on every write takes at most `most` bytes of those it is given
+// (0: all), as pipes, terminals and slow devices do.
+void shortwrites(size_t most);
 
 // The printer /dev/usb/lp0: absent, or present and accepting at most
 // `capacity` bytes in all (a write beyond that fails).

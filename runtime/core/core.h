@@ -89,6 +89,10 @@ void whenwaiting(void (*routine)());
 
 // ---- small helpers ----------------------------------------------------------
 
+// Writes all n bytes, going on after an interrupted or short write; the
+// count written, n unless a real failure came first.
+size_t writeall(int fd, const void *data, size_t n);
+
 // 32-bit arithmetic that wraps, as the machine's does.
 inline int32_t wrapadd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

@@ -14,8 +14,8 @@ struct block {
     int32_t *fill;  // bytes waiting
 };
 
-// Writes a full block and empties it. A short write loses the block and
-// raises error 3.
+// Writes a full block and empties it. Interrupted and short writes go on
+// with the rest; a real failure loses the block and raises error 3.
 void blockout(const block &b, int fd);
 
 // Adds a byte; a full block is written at once. Inline: it runs per byte.
@@ -24,8 +24,8 @@ inline void blockput(const block &b, int fd, uint8_t byte) {
     if (*b.fill >= b.size) blockout(b, fd);
 }
 
-// Writes the bytes waiting. A short write keeps them for the next flush and
-// raises error 3.
+// Writes the bytes waiting. A real failure keeps those not yet written for
+// the next flush and raises error 3.
 void blockflush(const block &b, int fd);
 
 }  // namespace rt

@@ -32,7 +32,7 @@ namespace rt {
 // A console that takes no more (output to a full disk, a closed pipe) is
 // error 3: the program's report did not reach anyone.
 void putcharnow(uint8_t b) {
-    if (pf::write(1, &b, 1) != 1) error(errio);
+    if (writeall(1, &b, 1) != 1) error(errio);
 }
 
 void text(const char *s) {

@@ -43,6 +43,10 @@ int32_t prout(int32_t c);
 int32_t openo5(int32_t);
 int32_t prout5(int32_t c);
 int32_t close5(int32_t);
+// The output buffers of device 3 and device 5 written out as they stand,
+// without raising errors: for a process dying of a signal.
+void rescue3();
+void rescue5();
 
 // string ring: device 8
 int32_t psopni(int32_t);

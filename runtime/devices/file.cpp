@@ -88,7 +88,7 @@ int32_t chin3(int32_t) {
 int32_t chout3(int32_t c) {
     uint8_t b = static_cast<uint8_t>(c);
     if (!outbuffered() || dseg.outbufsiz != bufsize) {
-        if (pf::write(dseg.outfd, &b, 1) != 1) error(errio);
+        if (writeall(dseg.outfd, &b, 1) != 1) error(errio);
         return 0;
     }
     blockput(outblock(), dseg.outfd, b);
@@ -99,6 +99,27 @@ int32_t close3(int32_t) {
     if (outbuffered()) blockflush(outblock(), dseg.outfd);
     return 0;
 }
+
+// Dying of a signal: the waiting output goes out as it is, with no error.
+void rescue3() {
+    if (!outbuffered() || dseg.outinx <= 0 || dseg.outinx > bufsize) return;
+    writeall(dseg.outfd, dseg.outbuf, static_cast<size_t>(dseg.outinx));
+    dseg.outinx = 0;
+}
+
+namespace {
+
+// Output waiting for the output side's handle goes to it before that handle
+// is closed or replaced; false when it could not all be written.
+bool sendwaiting() {
+    if (!outbuffered() || dseg.outinx <= 0) return true;
+    size_t n = static_cast<size_t>(dseg.outinx);
+    bool whole = writeall(dseg.outfd, dseg.outbuf, n) == n;
+    dseg.outinx = 0;
+    return whole;
+}
+
+}  // namespace
 
 }  // namespace rt
 
@@ -137,24 +158,35 @@ int32_t intr29(const uint8_t *name, int32_t mode) {
     return fd;
 }
 
+// Attaching a side drops the input the old handle buffered and sends the
+// output it still held, so every byte read or written after it concerns the
+// new handle alone.
 void intr24(int32_t handle, int32_t letter) {
+    bool sent = true;
     switch (letter | 0x20) {
     case 'i':
         dseg.infd = handle;
         dseg.inbufflg = letter;
+        dseg.inbufsiz = dseg.ininx = 0;
         dseg.eofflag = 0;
         break;
     case 'o':
+        sent = rt::sendwaiting();
         dseg.outfd = handle;
         dseg.outbufflg = letter;
         break;
     default:
         rt::error(rt::errio);
     }
+    if (!sent) rt::error(rt::errio);
 }
 
+// Closing the output side's handle sends what waits for it first: a program
+// that closes the handle without closing device 3 keeps its bytes.
 void intr32(int32_t handle) {
-    if (pf::close(handle) == -1) rt::error(rt::errio);
+    bool sent = handle != dseg.outfd || rt::sendwaiting();
+    bool closed = pf::close(handle) != -1;
+    if (!sent || !closed) rt::error(rt::errio);
 }
 
 }  // extern "C"

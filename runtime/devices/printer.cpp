@@ -16,7 +16,7 @@ block prblock() { return {dseg.prbuf, sizeof dseg.prbuf, &dseg.prinx}; }
 
 int32_t prout(int32_t c) {
     uint8_t b = static_cast<uint8_t>(c);
-    if (pf::write(dseg.printfd, &b, 1) != 1) error(errio);
+    if (writeall(dseg.printfd, &b, 1) != 1) error(errio);
     return 0;
 }
 
@@ -33,6 +33,13 @@ int32_t prout5(int32_t c) {
 int32_t close5(int32_t) {
     blockflush(prblock(), dseg.printfd);
     return 0;
+}
+
+// Dying of a signal: the printer's waiting block goes out as it is.
+void rescue5() {
+    if (dseg.prinx <= 0 || dseg.prinx > static_cast<int32_t>(sizeof dseg.prbuf)) return;
+    writeall(dseg.printfd, dseg.prbuf, static_cast<size_t>(dseg.prinx));
+    dseg.prinx = 0;
 }
 
 }  // namespace rt

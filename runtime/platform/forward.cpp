@@ -31,6 +31,7 @@ pid_t waitpid(pid_t pid, int *status, int options) { return ::waitpid(pid, statu
 void _exit(int status) { ::_exit(status); }
 sighandler_t signal(int sig, sighandler_t handler) { return ::signal(sig, handler); }
 int sigaction(int sig, const struct sigaction *action, struct sigaction *old) { return ::sigaction(sig, action, old); }
+int sigprocmask(int how, const sigset_t *set, sigset_t *old) { return ::sigprocmask(how, set, old); }
 int raise(int sig) { return ::raise(sig); }
 
 int setitimer(int which, const struct itimerval *value) { return ::setitimer(static_cast<__itimer_which>(which), value, nullptr); }

@@ -37,6 +37,7 @@ pid_t waitpid(pid_t pid, int *status, int options);
 [[noreturn]] void _exit(int status);
 sighandler_t signal(int sig, sighandler_t handler);
 int sigaction(int sig, const struct sigaction *action, struct sigaction *old);
+int sigprocmask(int how, const sigset_t *set, sigset_t *old);
 int raise(int sig);
 
 // The interval timer that paces an emulated screen's presents.

@@ -20,11 +20,16 @@ namespace {
 
 struct termios saved;  // standard input's settings at the start
 bool havesaved;        // false when standard input is not a terminal
+// Set as the end sequence gives the terminal back: from then on a stop and
+// continue leave the terminal to the shell.
+volatile sig_atomic_t ended;
 struct fb_var_screeninfo vinfo2;
 
 // Keys arrive one byte at a time, unechoed and unedited, Ctrl-C as the byte
-// 3 and Ctrl-S, Ctrl-Q as bytes; output still turns LF into CR LF.
-void setraw() {
+// 3 and Ctrl-S, Ctrl-Q as bytes; output still turns LF into CR LF. At start
+// the input waiting is flushed (TCSETSF); on a continue (TCSETS) keys typed
+// while the program was stopped are kept.
+void setraw(unsigned long request = TCSETSF) {
     struct termios t;
     if (pf::ioctl(0, TCGETS, &t) != 0) return;
     t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -32,7 +37,7 @@ void setraw() {
     t.c_lflag &= ~(ISIG | ICANON | ECHO | IEXTEN);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    pf::ioctl(0, TCSETSF, &t);
+    pf::ioctl(0, request, &t);
 }
 
 // The program may have left the framebuffer with two pages.
@@ -66,8 +71,11 @@ void giveback() {
     }
 }
 
-// Dies of the same signal, so the parent sees the real cause.
+// Dies of the same signal, so the parent sees the real cause; the file's
+// and the printer's waiting output is written first.
 void dying(int sig) {
+    rt::rescue3();
+    rt::rescue5();
     giveback();
     rt::rescuescreen();
     pf::signal(sig, SIG_DFL);
@@ -91,11 +99,15 @@ void handle(int sig, void (*fn)(int), int flags) {
 // blocked in its own handler, so it stops the process right here.
 void stopping(int) {
     int saved = errno;
-    giveback();
+    if (!ended) giveback();
     pf::signal(SIGTSTP, SIG_DFL);
     pf::raise(SIGTSTP);
     handle(SIGTSTP, stopping, SA_NODEFER);
-    setraw();
+    if (ended) {
+        errno = saved;
+        return;
+    }
+    setraw(TCSETS);
     if (rt::hiddencursor()) {
         static const char hide[] = "\033[?25l";
         (void)pf::write(1, hide, sizeof hide - 1);
@@ -119,6 +131,7 @@ void feedargs() {
 }
 
 void startup(int argc, char **argv) {
+    ended = 0;
     standardfiles();
     havesaved = pf::ioctl(0, TCGETS, &saved) == 0;
     catchsignals();
@@ -153,9 +166,13 @@ int32_t endsequence(int32_t endvalue) {
     if (dseg.errnum != 0) rt::report();
     nopage2();
     // Writing back settings that were never read would break a terminal.
+    ended = 1;
     if (havesaved) pf::ioctl(0, TCSETSF, &saved);
     rt::playernote();
-    return rt::resultcell();
+    // Output the end could not write (the file's or the printer's buffer
+    // still holds it) is a failed run, whatever its result said.
+    bool lost = dseg.outinx > 0 || dseg.prinx > 0;
+    return lost && rt::resultcell() == 0 ? 1 : rt::resultcell();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Sound files played in the background by an external player. The caller goes
-// on at once; a child process runs the player, waits for it and ends, and the
-// SIGCHLD handler (reapzombies, below) collects the child.
+// on at once; the player runs as a child process of the program's, and the
+// SIGCHLD handler (reapzombies, below) collects it when it ends.
 //
 // Which player: the first row of the table below that is on the search path
 // and plays the name's kind. A name containing ".wav" (any case) is a WAV
@@ -179,6 +179,21 @@ int choose(uint8_t kind, int n) {
     return -2;
 }
 
+// A child about to run a player: every signal the runtime catches back to
+// its default (those ignored from the start stay ignored, as nohup asks),
+// and none blocked.
+void plainsignals() {
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction now = {};
+        if (pf::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN && now.sa_handler != SIG_DFL)
+            pf::signal(sig, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    pf::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Never returns: the player runs in this process, or it ends with 127.
 [[noreturn]] void play(int row, const char *name) {
     int null = pf::open("/dev/null", O_WRONLY);
     pf::dup2(null, 1);
@@ -235,17 +250,19 @@ const uint8_t *intr103(const uint8_t *s) {
     int row = choose(kind, n);
     if (row == -2 && n > 0) noplayer(name, kind);
     if (row < 0) return s;
-    if (pf::fork() != 0) return s;  // the caller, also when there is no child
-
-    // The child: its own handler must not collect the player before the
-    // wait below does.
-    pf::signal(SIGCHLD, SIG_DFL);
-    pid_t pid = pf::fork();
-    if (pid == 0) play(row, name);
-    if (pid > 0)
-        while (pf::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    pf::_exit(0);
+    // The player is the child itself: nothing stands between it and the
+    // program. Every signal stays blocked from before the fork until the
+    // child has set its dispositions back, so no handler of the runtime's
+    // ever runs in it (a hang-up would have it write to the terminal).
+    sigset_t all, before;
+    sigfillset(&all);
+    pf::sigprocmask(SIG_BLOCK, &all, &before);
+    if (pf::fork() != 0) {  // the caller, also when there is no child
+        pf::sigprocmask(SIG_SETMASK, &before, nullptr);
+        return s;
+    }
+    plainsignals();
+    play(row, name);
 }
 
 }  // extern "C"

@@ -164,6 +164,51 @@ class Ways(unittest.TestCase):
         self.assertEqual(status, 128 + signal.SIGTERM)
         self.assertEqual(after, s.before)
 
+    def test_a_signal_writes_the_files_waiting_output_before_the_end(self):
+        want = bytes(ord("a") + i % 26 for i in range(890))
+        for way, sig in (("wait", signal.SIGTERM), ("wait", signal.SIGHUP), ("wait", signal.SIGINT),
+                         ("wait", signal.SIGQUIT), ("segv", signal.SIGSEGV)):
+            with self.subTest(signal=sig), tempfile.TemporaryDirectory() as tmp:
+                path = os.path.join(tmp, "saved")
+                s = Session(["keep", path, way])
+                s.read(b"ready")
+                if way == "wait":
+                    time.sleep(0.2)
+                    os.kill(s.proc.pid, sig)
+                status, after = s.finish()
+                self.assertEqual(status, -sig)
+                self.assertEqual(after, s.before, "terminal settings")
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), want)
+
+    def test_stopped_and_continued_after_the_end_leaves_the_terminal_to_the_shell(self):
+        s = Session(["linger"], jobs=True)
+        out = s.read(b"ready")
+        pid = int(out.split(b"child ", 1)[1].split()[0])
+        time.sleep(0.3)  # in the second after the end sequence
+        self.assertEqual(termios.tcgetattr(s.slave), s.before, "given back at the end")
+        os.kill(pid, signal.SIGTSTP)
+        s.read(b"stopped")
+        os.kill(pid, signal.SIGCONT)
+        status, after = s.finish()
+        self.assertEqual(status, 0)
+        self.assertEqual(after, s.before, "not raw again")
+
+    def test_a_key_typed_while_stopped_is_read_after_the_continue(self):
+        s = Session(["onekey"], jobs=True)
+        out = s.read(b"ready")
+        pid = int(out.split(b"child ", 1)[1].split()[0])
+        time.sleep(0.2)
+        os.kill(pid, signal.SIGTSTP)
+        s.read(b"stopped")
+        os.write(s.master, b"k")
+        time.sleep(0.1)
+        os.kill(pid, signal.SIGCONT)
+        s.read(b"KEY 107", timeout=10)
+        status, after = s.finish()
+        self.assertEqual(status, 0)
+        self.assertEqual(after, s.before)
+
     def test_closed_standard_descriptors_take_nothing_from_the_program(self):
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "written")

@@ -2,16 +2,42 @@
 // cursor, says "ready" and then waits for keys (to be ended by a signal or a
 // hang-up, at once or after half a second), ends itself with a fault, ends
 // normally, asks twice for a sound, or writes console text
-// and a file with its standard descriptors closed.
+// and a file with its standard descriptors closed. "keep FILE WAY" first
+// leaves 890 bytes waiting in device 3's buffer for FILE, then goes WAY;
+// "onekey" echoes one key; "linger" ends normally and then stays a second
+// in the C library's exit, after the end sequence.
 #include <pirt.h>
 
 #include <signal.h>
 #include <stdlib.h>
+#include <time.h>
 
 namespace {
 
 void say(const char *s) {
     while (*s != 0) intr8(0, static_cast<uint8_t>(*s++));
+}
+
+// The next word of the command line.
+void word(char (&w)[256]) {
+    for (int i = 0; i < 255; ++i) {
+        int32_t c = intr7(8);
+        if (c == ' ' || c == 13 || c == 26) {
+            w[i] = 0;
+            return;
+        }
+        w[i] = static_cast<char>(c);
+    }
+    w[255] = 0;
+}
+
+// A second in exit, whatever signals come meanwhile.
+void pause() {
+    timespec end;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    end.tv_sec += 1;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &end, nullptr) != 0) {
+    }
 }
 
 }  // namespace
@@ -22,6 +48,17 @@ extern "C" int32_t progrm(void) {
         int32_t c = intr7(8);
         if (c == ' ' || c == 13 || c == 26) break;
         mode[i] = static_cast<char>(c);
+    }
+    if (mode[0] == 'k' && mode[1] == 'e' && mode[2] == 'e' && mode[3] == 'p' && mode[4] == 0) {
+        char name[256];
+        word(name);
+        int32_t fd = intr29(reinterpret_cast<const uint8_t *>(name), 1);
+        intr24(fd, 'O');
+        intr14(3);
+        for (int i = 0; i < 890; ++i) intr8(3, 'a' + i % 26);
+        char way[256];
+        word(way);
+        for (int i = 0; i < 32; ++i) mode[i] = i < 31 ? way[i] : 0;
     }
     auto is = [&](const char *m) {
         for (int i = 0;; ++i) {
@@ -46,8 +83,20 @@ extern "C" int32_t progrm(void) {
         intr7(1);  // standard input: nothing there
         return 0;
     }
+    if (is("linger")) {
+        atexit(pause);
+        say("ready\n");
+        return 0;
+    }
     intr88(0);
     say("ready\n");
+    if (is("onekey")) {
+        int32_t k = intr7(1);
+        say("KEY ");
+        intr11(0, k);
+        say("\n");
+        return 0;
+    }
     if (is("hide")) return 0;
     if (is("sound")) {  // a sound with no player on the search path
         static const uint8_t tune[] = {'t', 'u', 'n', 'e', '.', 'm', 'p', '3' | 0x80};

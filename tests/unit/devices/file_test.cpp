@@ -294,11 +294,77 @@ TEST(FileWrite, FailuresAreErrorThree) {
     intr15(3);
     EXPECT_EQ(intr22(), 3);
     EXPECT_EQ(dseg.outinx, 5);  // the flush keeps them
-    int32_t rw = openfile(path, 1);
+    intr15(3);
+    EXPECT_EQ(intr22(), 3);  // and tries them again
+    EXPECT_EQ(dseg.outinx, 5);
+    // Attaching another handle sends them to their own handle first: they
+    // fail there once more, and never land in the other file.
+    std::string other = rig::tempfile("");
+    int32_t rw = openfile(other, 1);
     intr24(rw, 'O');
+    EXPECT_EQ(intr22(), 3);
+    EXPECT_EQ(dseg.outinx, 0);
     intr15(3);
     EXPECT_EQ(intr22(), 0);
-    EXPECT_EQ(rig::readfile(path), "ccccc");
+    EXPECT_EQ(rig::readfile(other), "");
+    intr32(rw);
+    intr32(ro);
+}
+
+// A program that closes the handle without closing device 3 first, or
+// attaches another handle, keeps what it wrote; one that attaches a new
+// input handle reads the new file from its first byte, not the old one's
+// buffered rest.
+TEST(FileHandles, ClosingOrReplacingAHandleLosesNothingAndMixesNothing) {
+    std::string save = rig::tempfile("");
+    int32_t out = openfile(save, 1);
+    intr24(out, 'O');
+    intr14(3);
+    std::string game(890, 'g');
+    game += " in room 7";
+    intr255(3, reinterpret_cast<const uint8_t *>(game.c_str()));
+    intr32(out);  // no intr15 first
+    EXPECT_EQ(intr22(), 0);
+    EXPECT_EQ(rig::readfile(save), game);
+
+    std::string first = rig::tempfile("first file"), second = rig::tempfile("second");
+    std::string a = rig::tempfile(""), b = rig::tempfile("");
+    int32_t fa = openfile(a, 1), fb = openfile(b, 1);
+    intr24(fa, 'O');
+    intr14(3);
+    intr255(3, reinterpret_cast<const uint8_t *>("for a"));
+    intr24(fb, 'O');  // a's bytes go to a, not on to b
+    intr255(3, reinterpret_cast<const uint8_t *>("for b"));
+    intr15(3);
+    EXPECT_EQ(rig::readfile(a), "for a");
+    EXPECT_EQ(rig::readfile(b), "for b");
+    intr32(fa);
+    intr32(fb);
+
+    int32_t in1 = openfile(first);
+    intr24(in1, 'I');
+    intr13(3);
+    EXPECT_EQ(intr7(3), 'f');  // the rest of "first file" is now buffered
+    int32_t in2 = openfile(second);
+    intr24(in2, 'I');  // no intr13: a program that loads a second time
+    EXPECT_EQ(readside(), "second");
+    EXPECT_EQ(intr22(), 0);
+    intr32(in1);
+    intr32(in2);
+}
+
+// Closing the handle fails where its waiting bytes cannot be written: error
+// 3 at the close, and the handle is closed all the same.
+TEST(FileHandles, AFailedSendAtTheCloseIsErrorThree) {
+    intr17(0);
+    int32_t ro = openfile(rig::tempfile("x"));
+    intr24(ro, 'O');
+    intr14(3);
+    intr255(3, reinterpret_cast<const uint8_t *>("lost"));
+    intr32(ro);
+    EXPECT_EQ(intr22(), 3);
+    intr32(ro);
+    EXPECT_EQ(intr22(), 3) << "it was closed";
 }
 
 TEST(FileHandles, AttachCloseAndDefaults) {

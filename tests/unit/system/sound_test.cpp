@@ -297,3 +297,31 @@ TEST_F(Sound, CallerDoesNotWait) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player is the program's own child, with no signal blocked: a program
+// that blocks one (or is inside a handler) must not hand that on, and no
+// process stands between the two to outlive the program.
+TEST_F(Sound, ThePlayerIsTheProgramsChildWithNoSignalBlocked) {
+    standins();
+    signal(SIGCHLD, rt::reapzombies);
+    // The shell's own builtins: the search path holds the stand-ins alone.
+    std::ofstream(dir + "/aplay") << "#!/bin/sh\n"
+                                     "while read -r key value; do\n"
+                                     "  [ \"$key\" = SigBlk: ] && echo \"$PPID $value\" >> " << dir << "/log\n"
+                                     "done < /proc/$$/status\n";
+    sigset_t usr1, before;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, &before);
+    intr103(compiled("plain.wav").data());
+    sigset_t after;
+    sigprocmask(SIG_SETMASK, &before, &after);
+    EXPECT_TRUE(sigismember(&after, SIGUSR1)) << "the caller's own mask is as it was";
+    EXPECT_FALSE(sigismember(&after, SIGTERM)) << "and nothing more is blocked in it";
+    EXPECT_EQ(logs(1), std::vector<std::string>{std::to_string(getpid()) + " 0000000000000000"});
+    EXPECT_TRUE(nochildren());
+}
+
+}  // namespace
