@@ -282,6 +282,8 @@ int memfd() {
     return st.present ? st.fd : -1;
 }
 
+bool holds(int fd) { return fd >= 0 && fd == st.fd; }
+
 bool ensure(uint64_t bytes) { return resize(bytes); }
 
 int ioctl(unsigned long request, void *arg) {

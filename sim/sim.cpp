@@ -208,6 +208,11 @@ void refuse(const char *call, int err, int times) {
 
 void shortwrites(size_t most) { st.writemost = most; }
 
+bool holds(int fd) {
+    if (fd < 0) return false;
+    return fd == st.printerfd || fd == st.eventfd || fd == st.mice[0] || fd == st.mice[1] || simfb::holds(fd);
+}
+
 void printer(bool present, size_t capacity) {
     st.printerpresent = present;
     st.printercapacity = capacity;

@@ -53,6 +53,11 @@ size_t count(int fd, char op);
 size_t made(const char *call);
 void refuse(const char *call, int err, int times = 1);
 
+// True for a descriptor the simulated platform keeps for itself (the
+// screen's memory, the printer's, the event device's, the mouse's pipe),
+// which a harness cleaning up after a run must leave alone.
+bool holds(int fd);
+
 // From now on every write takes at most `most` bytes of those it is given
 // (0: all), as pipes, terminals and slow devices do.
 void shortwrites(size_t most);

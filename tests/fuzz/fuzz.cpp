@@ -161,7 +161,6 @@ int32_t numbers() {
 // The line editor of device 0: every character it hands out was typed, or
 // is a line's end or the end of input.
 int32_t line() {
-    Stdin in;
     for (size_t i = 0; i < input.size() + 2; ++i) {
         int32_t c = intr7(0);
         if (c == 26) break;
@@ -175,7 +174,6 @@ int32_t line() {
 // the input's first byte chooses. A key is a byte or a scan code made
 // negative, never more.
 int32_t keys() {
-    Stdin in;
     rng order{(input.empty() ? 0u : static_cast<uint8_t>(input[0])) * 0x9E3779B97F4A7C15ull + 7};
     for (size_t i = 0; i < input.size() + 2; ++i) {
         int32_t k = 0;
@@ -251,6 +249,30 @@ struct target {
 
 void runin(int32_t (*fn)()) { runone(fn); }
 
+// The console's input made outside the run, so that its destructor runs
+// however the run ends (a run's end jumps over the frames inside it).
+void runwithinput(int32_t (*fn)()) {
+    Stdin in;
+    runone(fn);
+}
+
+// The descriptors open before the first input; whatever an input's run
+// leaves open (a file it opened and never closed, as a program may) is
+// closed after it, so that a long run never runs out of descriptors.
+constexpr int watched = 256;
+bool openatstart[watched];
+
+bool isopen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+void notestart() {
+    for (int fd = 0; fd < watched; ++fd) openatstart[fd] = isopen(fd);
+}
+
+void closeleftopen() {
+    for (int fd = 0; fd < watched; ++fd)
+        if (!openatstart[fd] && !sim::holds(fd) && isopen(fd)) close(fd);
+}
+
 const std::vector<target> targets = {
     {"numbers", [] { runin(numbers); },
      {"0", "1", "9", "2147483647", "2147483648", "-2147483648", "4294967295", "99999999999",
@@ -258,12 +280,12 @@ const std::vector<target> targets = {
       "$", "$FFFFFFFF", "$100000000", "A", "f", "G", " ", "\t", ",", "\r", "\n", "\x1a",
       std::string(1, '\0'), "\xff", "0000000000000000000001", "1234567890123456789012345"},
      600},
-    {"line", [] { runin(line); },
+    {"line", [] { runwithinput(line); },
      {"a", "\r", "\n", "\b", "\x7f", "\x15", "\x18", "\x01", "\t", "\x1a", "\x1b", "\x1b[",
       "\x1b[A", "\x1b[3~", "\x1bO", "\x1b[1;5C", "\xe9", std::string(130, 'k'), "\x03",
       std::string(1, '\0')},
      800},
-    {"keys", [] { runin(keys); },
+    {"keys", [] { runwithinput(keys); },
      {"\x1b", "\x1b[", "\x1b[A", "\x1b[B", "\x1b[2~", "\x1b[3~", "\x1b[5~", "\x1b[15~",
       "\x1b[24~", "\x1b[1;2P", "\x1b[1;5A", "\x1bO", "\x1bOP", "\x1bOH", "\x1b[[A", "\x1b[99999~",
       "\x1b[;;;;;;;;;~", "\x1b\x1b", "0", "9", ";", "~", "a", "\x03", "\x7f", "\r",
@@ -330,6 +352,7 @@ bool one(const target &t, const std::string &keep) {
     writetemp();
     problems.clear();
     t.run();
+    closeleftopen();
     for (const std::string &p : problems) fprintf(stderr, "fuzz %s: %s\n", t.name, p.c_str());
     return problems.empty();
 }
@@ -376,6 +399,7 @@ int main(int argc, char **argv) {
     dup2(null, 1);
     close(null);
     std::string keep = std::string(t.name) + ".last";
+    notestart();
 
     bool good = true;
     if (replay) {

@@ -181,6 +181,11 @@ class Ways(unittest.TestCase):
                 with open(path, "rb") as f:
                     self.assertEqual(f.read(), want)
 
+    def test_output_the_end_cannot_write_is_reported_and_fails_the_exit(self):
+        r = run("ways", ["full"])
+        self.assertIn(b"RUN-TIME ERROR 3", r.output)
+        self.assertEqual(r.status, 1)
+
     def test_stopped_and_continued_after_the_end_leaves_the_terminal_to_the_shell(self):
         s = Session(["linger"], jobs=True)
         out = s.read(b"ready")

@@ -4,7 +4,8 @@
 // normally, asks twice for a sound, or writes console text
 // and a file with its standard descriptors closed. "keep FILE WAY" first
 // leaves 890 bytes waiting in device 3's buffer for FILE, then goes WAY;
-// "onekey" echoes one key; "linger" ends normally and then stays a second
+// "onekey" echoes one key; "full" leaves bytes for /dev/full, which the end
+// cannot write; "linger" ends normally and then stays a second
 // in the C library's exit, after the end sequence.
 #include <pirt.h>
 
@@ -81,6 +82,14 @@ extern "C" int32_t progrm(void) {
         intr8(3, 'x');
         intr32(fd);
         intr7(1);  // standard input: nothing there
+        return 0;
+    }
+    if (is("full")) {  // output the end of the run cannot write
+        static const uint8_t full[] = {'/', 'd', 'e', 'v', '/', 'f', 'u', 'l', 'l' | 0x80};
+        intr24(intr29(full, 1), 'O');
+        intr14(3);
+        say("ready\n");
+        for (int i = 0; i < 10; ++i) intr8(3, 'z');
         return 0;
     }
     if (is("linger")) {
