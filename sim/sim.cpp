@@ -21,11 +21,11 @@ namespace {
 
 // The seam's calls, in the order of their names below.
 enum seamcall {
-    c_open, c_creat, c_close, c_read, c_write, c_lseek, c_ioctl, c_dup2, c_mmap, c_munmap, c_access, c_stat,
+    c_open, c_creat, c_close, c_read, c_write, c_lseek, c_ioctl, c_dup2, c_mmap, c_munmap, c_access, c_stat, c_fstat,
     c_fork, c_execv, c_waitpid, c_exit, c_signal, c_sigaction, c_sigprocmask, c_raise, c_setitimer, c_gettimeofday, ncallnames
 };
 constexpr const char *callnames[ncallnames] = {
-    "open", "creat", "close", "read", "write", "lseek", "ioctl", "dup2", "mmap", "munmap", "access", "stat",
+    "open", "creat", "close", "read", "write", "lseek", "ioctl", "dup2", "mmap", "munmap", "access", "stat", "fstat",
     "fork", "execv", "waitpid", "_exit", "signal", "sigaction", "sigprocmask", "raise", "setitimer", "gettimeofday",
 };
 
@@ -347,6 +347,11 @@ int access(const char *path, int mode) {
 int stat(const char *path, struct stat *s) {
     if (refused(c_stat)) return -1;
     return ::stat(path, s);
+}
+
+int fstat(int fd, struct stat *s) {
+    if (refused(c_fstat)) return -1;
+    return ::fstat(fd, s);
 }
 
 pid_t fork() {

@@ -45,7 +45,7 @@ const call &calls(size_t i);
 size_t count(int fd, char op);
 
 // Every call of the seam by name: "open", "creat", "close", "read", "write",
-// "lseek", "ioctl", "dup2", "mmap", "munmap", "access", "stat", "fork",
+// "lseek", "ioctl", "dup2", "mmap", "munmap", "access", "stat", "fstat", "fork",
 // "execv", "waitpid", "_exit", "signal", "sigaction", "sigprocmask", "raise", "setitimer",
 // "gettimeofday". made() counts the calls since reset;
 // refuse() makes the next `times` calls of one fail with errno err (open,

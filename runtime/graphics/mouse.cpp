@@ -62,6 +62,8 @@ constexpr int cells(char what) {
 static_assert(cells('#') == 53 && cells('.') == 73 && cells(' ') == 126, "the picture as drawn");
 
 int openedfd = -1;  // the descriptor this process opened last
+dev_t openeddev;    // and the device and inode it had then
+ino_t openedino;
 
 // One packet at most: a read that gives fewer than 3 bytes (nothing waiting,
 // no device, a short read) moves nothing and keeps the buttons.
@@ -210,6 +212,16 @@ void keeppen(int32_t x, int32_t y) {
     dseg.peny = y;
 }
 
+// The mouse's descriptor is closed only while it still is the mouse: a
+// program that closed that number itself (intrinsic 32) may have a file of
+// its own on it by now.
+void closemouse() {
+    if (openedfd < 0) return;
+    struct stat now;
+    if (pf::fstat(openedfd, &now) == 0 && now.st_dev == openeddev && now.st_ino == openedino) pf::close(openedfd);
+    openedfd = -1;
+}
+
 int32_t clamp(int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; }
 
 }  // namespace
@@ -219,7 +231,7 @@ namespace rt {
 bool openmouse() { return intr85() != 0; }
 
 void resetmouse() {
-    if (openedfd >= 0) pf::close(openedfd);
+    closemouse();
     openedfd = -1;
 }
 
@@ -228,9 +240,14 @@ void resetmouse() {
 extern "C" {
 
 int32_t intr85(void) {
-    if (openedfd >= 0) pf::close(openedfd);
+    closemouse();
     openedfd = dseg.micefd = pf::open("/dev/input/mice", O_RDONLY | O_NONBLOCK);
     if (dseg.micefd < 0) return 0;
+    struct stat opened;
+    if (pf::fstat(openedfd, &opened) == 0) {
+        openeddev = opened.st_dev;
+        openedino = opened.st_ino;
+    }
     dseg.mickx = dseg.micky = dseg.mickx0 = dseg.micky0 = 0;
     dseg.micebut = 0;
     dseg.mouseptron = 0;  // counts as hidden; what it drew stays on the screen

@@ -91,7 +91,10 @@ void intr72(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t attribute) {
         for (int64_t c = c0; c <= c1; ++c) {
             int64_t left = 8 * c, top = h * r;
             uint32_t ref = rt::readpixel(static_cast<int32_t>(left + 7), static_cast<int32_t>(top + h - 2));
-            for (int64_t y = top; y < top + h; ++y)
+            // A cell of a very tall font reaches far below the screen: its
+            // rows there are dropped by every plot, so they are not visited.
+            int64_t bottom = top + h < dseg.scrheight2 ? top + h : dseg.scrheight2;
+            for (int64_t y = top; y < bottom; ++y)
                 for (int64_t x = left; x < left + 8; ++x) {
                     int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
                     rt::plot(px, py, rt::readpixel(px, py) == ref ? bg : fg);

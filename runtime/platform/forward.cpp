@@ -25,6 +25,7 @@ int munmap(void *addr, size_t len) { return ::munmap(addr, len); }
 
 int access(const char *path, int mode) { return ::access(path, mode); }
 int stat(const char *path, struct stat *st) { return ::stat(path, st); }
+int fstat(int fd, struct stat *st) { return ::fstat(fd, st); }
 pid_t fork() { return ::fork(); }
 int execv(const char *path, char *const argv[]) { return ::execv(path, argv); }
 pid_t waitpid(pid_t pid, int *status, int options) { return ::waitpid(pid, status, options); }

@@ -31,6 +31,7 @@ int munmap(void *addr, size_t len);
 // and starts, and the handler that collects them.
 int access(const char *path, int mode);
 int stat(const char *path, struct stat *st);
+int fstat(int fd, struct stat *st);
 pid_t fork();
 int execv(const char *path, char *const argv[]);
 pid_t waitpid(pid_t pid, int *status, int options);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string.h>
 
 #include <random>
@@ -133,6 +135,27 @@ TEST(Mouse, EachOpenGivesBackTheOneBefore) {
     EXPECT_EQ(rig::descriptors(), fds);
     sim::mousepacket(0x08, 3, 0);
     EXPECT_EQ(where().x, 163);
+}
+
+// A program that closes the mouse's number itself and opens a file, which
+// gets that number, keeps its file through the next mode set's reopen.
+TEST(Mouse, AReusedNumberIsNotClosedAsTheMouse) {
+    startup();
+    mode(320, 200, 8);
+    int32_t mice = dseg.micefd;
+    ASSERT_GE(mice, 0);
+    intr32(mice);
+    std::string path = rig::tempfile("");
+    std::vector<uint8_t> name(path.begin(), path.end());
+    name.back() |= 0x80;
+    int32_t file = intr29(name.data(), 1);
+    ASSERT_EQ(file, mice) << "the lowest free number";
+    mode(320, 200, 8);
+    EXPECT_NE(fcntl(file, F_GETFD), -1) << "the file is still open";
+    EXPECT_EQ(write(file, "kept", 4), 4);
+    EXPECT_EQ(rig::readfile(path), "kept");
+    EXPECT_NE(dseg.micefd, file);
+    intr32(file);
 }
 
 // ---- the pointer --------------------------------------------------------------

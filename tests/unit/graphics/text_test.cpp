@@ -219,6 +219,19 @@ TEST(Window, RecolourThroughEachCellsReferencePixel) {
     EXPECT_EQ(cellbits(0, 0, 8, 7), glyph(rt::font8, 8, 'A'));  // the same again
 }
 
+// A font taller than any screen: recolouring its cells visits the screen's
+// rows only (before, two cells of 2^31 - 1 rows took minutes: the test's
+// time limit catches that), and the rows on the screen are recoloured.
+TEST(Window, RecolouringCellsOfAVeryTallFontStaysOnTheScreen) {
+    screen(320, 200, 0);
+    static uint8_t tall[256];
+    intr92(2147483647, tall);
+    intr72(0, 0, 1, 0, 0x70);  // the reference pixel lies far below: read as 0
+    EXPECT_EQ(intr44(0, 0), 7);
+    EXPECT_EQ(intr44(15, 199), 7);
+    EXPECT_EQ(intr44(16, 0), 0) << "the third cell is left alone";
+}
+
 TEST(Fonts, BuiltInAddressesAndAnInstalledFont) {
     EXPECT_EQ(intr91(0), rt::font16);
     EXPECT_EQ(intr91(-5), rt::font16);
