@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,26 +21,53 @@ struct link {
 
 link ln;
 
+// The folder is the user's own link to a viewer only when it is a folder of
+// this user's that nobody else may write: another's could plant a file or a
+// link there for the program to write through. Otherwise there is no view,
+// and the program says so once.
+bool privatefolder(const char *path) {
+    struct stat sb;
+    if (::stat(path, &sb) == 0 && S_ISDIR(sb.st_mode) && sb.st_uid == geteuid() && (sb.st_mode & 022) == 0)
+        return true;
+    fprintf(stderr, "pirt: PIRT_SIM_VIEW=%s is not a folder of this user's that only this user can write: "
+                    "no view\n", path);
+    return false;
+}
+
 const char *folder() {
     if (!ln.looked) {
         ln.looked = true;
         ln.folder = getenv("PIRT_SIM_VIEW");
-        if (ln.folder != nullptr && *ln.folder == 0) ln.folder = nullptr;
+        if (ln.folder != nullptr && (*ln.folder == 0 || !privatefolder(ln.folder))) ln.folder = nullptr;
     }
     return ln.folder;
 }
 
-int openin(const char *name, int flags) {
+// A file of the link, never through a symbolic link, and only of the kind
+// expected (a regular file, or the mouse's FIFO).
+int openin(const char *name, int flags, mode_t kind) {
     char path[4096];
     if (snprintf(path, sizeof path, "%s/%s", folder(), name) >= static_cast<int>(sizeof path)) return -1;
-    return ::open(path, flags | O_CLOEXEC, 0600);
+    int fd = ::open(path, flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat sb;
+    if (fd >= 0 && (fstat(fd, &sb) != 0 || (sb.st_mode & S_IFMT) != kind)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-// The record, mapped on first use; null when the viewer made none.
+// The record, mapped on first use; null when the viewer made none, or one
+// too short to hold it (a read past its end would kill the program).
 view::viewstate *state() {
     if (ln.state != nullptr || folder() == nullptr) return ln.state;
-    int fd = openin("state", O_RDWR);
+    int fd = openin("state", O_RDWR, S_IFREG);
     if (fd < 0) return nullptr;
+    struct stat sb;
+    if (fstat(fd, &sb) != 0 || sb.st_size < static_cast<off_t>(sizeof(view::viewstate))) {
+        ::close(fd);
+        return nullptr;
+    }
     void *m = mmap(nullptr, sizeof(view::viewstate), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ::close(fd);
     if (m != MAP_FAILED) ln.state = static_cast<view::viewstate *>(m);
@@ -54,9 +82,9 @@ namespace simview {
 
 bool on() { return folder() != nullptr; }
 
-int screenfile() { return on() ? openin("screen", O_RDWR | O_CREAT) : -1; }
+int screenfile() { return on() ? openin("screen", O_RDWR | O_CREAT, S_IFREG) : -1; }
 
-int openmice() { return on() ? openin("mice", O_RDONLY | O_NONBLOCK) : -1; }
+int openmice() { return on() ? openin("mice", O_RDONLY | O_NONBLOCK, S_IFIFO) : -1; }
 
 void publish(const sim::screen &s, bool bgr) {
     view::viewstate *v = state();

@@ -19,7 +19,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,13 +37,17 @@ namespace {
 
 struct viewer {
     std::string folder;
-    view::viewstate *state = nullptr;
-    int mice = -1, master = -1, screenfd = -1;
+    int statefd = -1, mice = -1, master = -1, screenfd = -1;
     pid_t child = -1;
-    const uint8_t *screen = nullptr;
-    size_t screenlen = 0;
+    // The link's files are the program's to write, and it may cut them
+    // short or fill them with anything: they are read with pread into
+    // memory of this process's own, never mapped, and every field is
+    // checked before it is used.
     view::viewstate seen{};       // the state last drawn
+    uint8_t keys[sizeof view::viewstate::keys] = {};  // the key state this window sent
+    bool attached = false;        // the program has written a state record
     std::vector<uint8_t> page;    // the page's bytes last drawn
+    std::vector<uint8_t> fresh;   // the page's bytes as read now
     std::vector<uint32_t> pixels; // the same as 0xRRGGBB
     int scale = 0;                // 0: fit the display
     SDL_Window *window = nullptr;
@@ -82,11 +85,39 @@ viewer v;
     exit(125);
 }
 
+// The link's folder and its files, as fixed paths, so that a signal handler
+// can remove them without building strings.
+char linkpaths[4][4096];
+
+void removelink() {
+    for (int i = 1; i < 4; ++i)
+        if (linkpaths[i][0] != 0) unlink(linkpaths[i]);
+    if (linkpaths[0][0] != 0) rmdir(linkpaths[0]);
+}
+
 void cleanup() {
-    if (v.folder.empty()) return;
-    for (const char *f : {"/screen", "/state", "/mice"}) unlink((v.folder + f).c_str());
-    rmdir(v.folder.c_str());
+    removelink();
     v.folder.clear();
+}
+
+// A signal that ends the viewer (its terminal closed, an interrupt, a
+// fault of its own) still removes the folder; a hang-up is passed on to the
+// program, as its console would, and the viewer ends as the signal says.
+void dyingwithlink(int sig) {
+    removelink();
+    if (sig == SIGHUP && v.child > 0) kill(v.child, SIGHUP);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void removeonsignals() {
+    for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        struct sigaction a = {};
+        a.sa_handler = dyingwithlink;
+        sigemptyset(&a.sa_mask);
+        a.sa_flags = SA_RESETHAND;
+        sigaction(sig, &a, nullptr);
+    }
 }
 
 void makelink() {
@@ -94,13 +125,14 @@ void makelink() {
     std::string tmpl = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/pirt-view-XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) die("a folder for the link");
     v.folder = tmpl;
+    const char *names[4] = {"", "/screen", "/state", "/mice"};
+    for (int i = 0; i < 4; ++i)
+        if (snprintf(linkpaths[i], sizeof linkpaths[i], "%s%s", tmpl.c_str(), names[i]) >= int{sizeof linkpaths[i]})
+            die("a folder for the link (its name is too long)");
     atexit(cleanup);
-    int fd = open((v.folder + "/state").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0 || ftruncate(fd, sizeof(view::viewstate)) != 0) die("the state record");
-    void *m = mmap(nullptr, sizeof(view::viewstate), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (m == MAP_FAILED) die("the state record");
-    close(fd);
-    v.state = static_cast<view::viewstate *>(m);
+    removeonsignals();
+    v.statefd = open(linkpaths[2], O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (v.statefd < 0 || ftruncate(v.statefd, sizeof(view::viewstate)) != 0) die("the state record");
     if (mkfifo((v.folder + "/mice").c_str(), 0600) != 0) die("the mouse FIFO");
     // Read-write, so that it never waits for, nor loses, the reader.
     v.mice = open((v.folder + "/mice").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
@@ -121,38 +153,54 @@ void start(char **argv) {
     fcntl(v.master, F_SETFL, O_NONBLOCK);
 }
 
-// One consistent copy of the state, or false while the program changes it.
-bool readstate(view::viewstate &out) {
-    uint32_t before = __atomic_load_n(&v.state->frame, __ATOMIC_ACQUIRE);
-    if (before & 1) return false;
-    memcpy(&out, v.state, offsetof(view::viewstate, keys));
-    __atomic_thread_fence(__ATOMIC_ACQUIRE);
-    return __atomic_load_n(&v.state->frame, __ATOMIC_ACQUIRE) == before && out.magic == view::magic;
+// The largest screen shown: 8192 pixels each way, 256 MiB a page.
+constexpr uint32_t largest = 8192;
+constexpr uint64_t largestpage = uint64_t{256} << 20;
+
+// A geometry the window can show from a page of the screen file: every field
+// in range and consistent with the others.
+bool valid(const view::viewstate &s) {
+    if (s.bits != 8 && s.bits != 16 && s.bits != 32) return false;
+    if (s.xres == 0 || s.yres == 0 || s.xres > largest || s.yres > largest) return false;
+    uint64_t row = uint64_t{s.xres} * (s.bits / 8);
+    if (s.linelength < row || s.linelength > 4 * row + 4096) return false;
+    if (s.yvres < s.yres || s.yoffset > s.yvres - s.yres) return false;
+    return uint64_t{s.linelength} * s.yres <= largestpage;
 }
 
-// The screen file, mapped again whenever it has grown.
-bool mapscreen(size_t need) {
-    if (v.screenfd < 0) v.screenfd = open((v.folder + "/screen").c_str(), O_RDONLY | O_CLOEXEC);
+bool readat(int fd, void *into, size_t n, off_t at) { return pread(fd, into, n, at) == static_cast<ssize_t>(n); }
+
+// One consistent copy of the state, or false while the program changes it
+// (the frame counter is odd, or moved meanwhile) or when it is no state a
+// window can show.
+bool readstate(view::viewstate &out) {
+    constexpr off_t frameat = offsetof(view::viewstate, frame);
+    uint32_t before, after;
+    if (!readat(v.statefd, &before, sizeof before, frameat) || (before & 1)) return false;
+    if (!readat(v.statefd, &out, offsetof(view::viewstate, keys), 0)) return false;
+    if (!readat(v.statefd, &after, sizeof after, frameat) || after != before) return false;
+    if (out.magic != view::magic) return false;
+    v.attached = true;
+    return valid(out);
+}
+
+// The shown page's bytes into v.fresh; false when the screen file does not
+// hold them (not there yet, or cut short).
+bool readpage(size_t first, size_t bytes) {
+    if (v.screenfd < 0) v.screenfd = open(linkpaths[1], O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (v.screenfd < 0) return false;
-    struct stat sb;
-    if (fstat(v.screenfd, &sb) != 0 || static_cast<size_t>(sb.st_size) < need) return false;
-    if (v.screen != nullptr && v.screenlen >= need) return true;
-    if (v.screen != nullptr) munmap(const_cast<uint8_t *>(v.screen), v.screenlen);
-    v.screenlen = static_cast<size_t>(sb.st_size);
-    void *m = mmap(nullptr, v.screenlen, PROT_READ, MAP_SHARED, v.screenfd, 0);
-    v.screen = m == MAP_FAILED ? nullptr : static_cast<const uint8_t *>(m);
-    return v.screen != nullptr;
+    v.fresh.resize(bytes);
+    return readat(v.screenfd, v.fresh.data(), bytes, static_cast<off_t>(first));
 }
 
 // A component of a pixel as 8 bits, as the simulated screen's PNG has it.
 uint32_t widen(uint32_t value, int bits) { return value * 255 / ((1u << bits) - 1); }
 
-// A 16- or 32-bit pixel as 0xRRGGBB (8-bit ones go through the palette).
-uint32_t rgb(const view::viewstate &s, const uint8_t *p) {
-    if (s.bits == 16) {
-        uint32_t h = p[0] | p[1] << 8;
-        return widen(h >> 11, 5) << 16 | widen((h >> 5) & 63, 6) << 8 | widen(h & 31, 5);
-    }
+// A 16-bit pixel (5, 6 and 5 bits) and a 32-bit one as 0xRRGGBB (8-bit
+// ones go through the palette).
+uint32_t rgb16(uint32_t h) { return widen(h >> 11, 5) << 16 | widen((h >> 5) & 63, 6) << 8 | widen(h & 31, 5); }
+
+uint32_t rgb32(const view::viewstate &s, const uint8_t *p) {
     uint32_t w = p[0] | p[1] << 8 | p[2] << 16;
     return s.bgr ? (w & 0xFF) << 16 | (w & 0xFF00) | w >> 16 : w;
 }
@@ -163,10 +211,7 @@ void convert(const view::viewstate &s) {
     static std::vector<uint32_t> sixteen;
     if (s.bits == 16 && sixteen.empty()) {
         sixteen.resize(65536);
-        for (uint32_t h = 0; h < 65536; ++h) {
-            uint8_t p[2] = {static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8)};
-            sixteen[h] = rgb(s, p);
-        }
+        for (uint32_t h = 0; h < 65536; ++h) sixteen[h] = rgb16(h);
     }
     for (uint32_t y = 0; y < s.yres; ++y) {
         const uint8_t *row = v.page.data() + size_t{y} * s.linelength;
@@ -178,7 +223,7 @@ void convert(const view::viewstate &s) {
         else if (s.bits == 16)
             for (uint32_t x = 0; x < s.xres; ++x) out[x] = sixteen[row[2 * x] | row[2 * x + 1] << 8];
         else
-            for (uint32_t x = 0; x < s.xres; ++x) out[x] = rgb(s, row + 4 * x);
+            for (uint32_t x = 0; x < s.xres; ++x) out[x] = rgb32(s, row + 4 * x);
     }
 }
 
@@ -215,10 +260,10 @@ void resize(const view::viewstate &s) {
 // Draws the shown page when it or the state has changed since last time.
 void refresh() {
     view::viewstate s;
-    if (!readstate(s) || s.xres == 0 || s.yres == 0 || (s.bits != 8 && s.bits != 16 && s.bits != 32)) return;
+    if (!readstate(s)) return;
     size_t pagebytes = size_t{s.linelength} * s.yres;
     size_t first = size_t{s.yoffset} * s.linelength;
-    if (!mapscreen(first + pagebytes)) return;
+    if (!readpage(first, pagebytes)) return;
     bool geometry = s.xres != v.seen.xres || s.yres != v.seen.yres || s.bits != v.seen.bits;
     if (geometry) resize(s);
     // The frame counter moves at every vertical blank: what is shown is the
@@ -227,11 +272,10 @@ void refresh() {
     bool samestate = memcmp(reinterpret_cast<const uint8_t *>(&s) + shownfrom,
                             reinterpret_cast<const uint8_t *>(&v.seen) + shownfrom,
                             offsetof(view::viewstate, keys) - shownfrom) == 0;
-    const uint8_t *pg = v.screen + first;
-    if (!v.redraw && samestate && v.page.size() == pagebytes && memcmp(v.page.data(), pg, pagebytes) == 0) return;
+    if (!v.redraw && samestate && v.page == v.fresh) return;
     if (!samestate) title(s);
     v.seen = s;
-    v.page.assign(pg, pg + pagebytes);
+    v.page.swap(v.fresh);
     v.pixels.resize(size_t{s.xres} * s.yres);
     convert(s);
     SDL_UpdateTexture(v.texture, nullptr, v.pixels.data(), static_cast<int>(s.xres * 4));
@@ -289,11 +333,15 @@ void keystate(const SDL_KeyboardEvent &k) {
     if (code >= 0 && code < 128) {
         uint8_t bit = static_cast<uint8_t>(1u << (code % 8));
         if (k.type == SDL_KEYDOWN)
-            v.state->keys[code / 8] |= bit;
+            v.keys[code / 8] |= bit;
         else
-            v.state->keys[code / 8] &= static_cast<uint8_t>(~bit);
+            v.keys[code / 8] &= static_cast<uint8_t>(~bit);
     }
-    v.state->lockflags = lockflags(SDL_GetModState());
+    uint8_t locks = lockflags(SDL_GetModState());
+    // A state record the program cut short takes no key state: nothing else
+    // follows from that.
+    (void)!pwrite(v.statefd, v.keys, sizeof v.keys, offsetof(view::viewstate, keys));
+    (void)!pwrite(v.statefd, &locks, 1, offsetof(view::viewstate, lockflags));
 }
 
 bool dropnexttext = false;
@@ -390,7 +438,12 @@ int statusof(const char *program, int status, bool hungup) {
 // simulated platform's: say so once, and keep waiting.
 void hintifunattached(const char *program) {
     static bool said = false;
-    if (said || now() - v.startedat < 2.0 || v.state->magic == view::magic) return;
+    if (said || v.attached || now() - v.startedat < 2.0) return;
+    view::viewstate s;
+    if (readat(v.statefd, &s.magic, sizeof s.magic, 0) && s.magic == view::magic) {
+        v.attached = true;
+        return;
+    }
     said = true;
     fprintf(stderr, "pirt-view: %s has not opened the view after 2 s; a program shows here only when it is "
                     "linked with libpirtsim.a (not libpirt.a)\n", program);

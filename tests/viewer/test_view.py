@@ -9,6 +9,7 @@ commands. Skipped where Xvfb, xdotool, xwd or pirt-view is missing."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -113,6 +114,24 @@ class View(unittest.TestCase):
         r = self.view("sh", "-c", "exit 3")
         self.assertEqual(r.returncode, 3)
         self.assertNotIn("killed", r.stderr)
+
+    def test_a_link_written_with_nonsense_shows_nothing_and_harms_nothing(self):
+        hostile = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hostile.py")
+        with tempfile.TemporaryDirectory() as linkto:
+            r = self.view(sys.executable, hostile, env=dict(self.env, TMPDIR=linkto), timeout=60)
+            self.assertEqual(r.returncode, 3, r.stderr)
+            self.assertIn("hostile done", r.stdout)
+            self.assertEqual(os.listdir(linkto), [], "the link's folder is removed")
+
+    def test_a_hang_up_removes_the_link_and_reaches_the_program(self):
+        with tempfile.TemporaryDirectory() as linkto:
+            viewer = subprocess.Popen([VIEW, "sleep", "30"], env=dict(self.env, TMPDIR=linkto),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            self.wait(lambda: len(os.listdir(linkto)) == 1 and
+                      os.path.exists(os.path.join(linkto, os.listdir(linkto)[0], "mice")), "the link made")
+            viewer.send_signal(signal.SIGHUP)
+            self.assertEqual(viewer.wait(timeout=20), -signal.SIGHUP)
+            self.assertEqual(os.listdir(linkto), [], "the link's folder is removed")
 
     def test_the_window_shows_the_screen_and_takes_keys_and_mouse(self):
         for depth in (8, 16, 32):
