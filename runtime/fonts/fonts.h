@@ -9,8 +9,4 @@ extern const uint8_t font16[256 * 16];
 extern const uint8_t font14[256 * 14];
 extern const uint8_t font8[256 * 8];
 
-// The glyphs whose column 7 is set in the row above the last, per font.
-extern const uint8_t column7set16[], column7set14[], column7set8[];
-extern const int column7count16, column7count14, column7count8;
-
 }  // namespace rt

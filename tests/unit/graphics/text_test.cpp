@@ -8,6 +8,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,25 +53,58 @@ TEST(Fonts, LayoutAndTheReferencePixelOfEveryCell) {
               (std::vector<uint8_t>{0, 0, 0x7E, 0x81, 0xA5, 0x81, 0x81, 0xBD, 0x99, 0x81, 0x81, 0x7E, 0, 0, 0, 0}));
     EXPECT_EQ(glyph(rt::font14, 14, 'A'),
               (std::vector<uint8_t>{0, 0, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0, 0, 0}));
-    EXPECT_EQ(glyph(rt::font8, 8, 1), (std::vector<uint8_t>{0x7E, 0x81, 0xA5, 0x81, 0xBD, 0x99, 0x81, 0x7E}));
     EXPECT_EQ(glyph(rt::font8, 8, 0), std::vector<uint8_t>(8, 0));
-    // Column 7 of the row above the last is clear but in the glyphs the file
-    // lists: a few block, shade and inverted ones, no letter or digit.
-    struct {
-        const uint8_t *font;
-        int32_t h;
-        const uint8_t *listed;
-        int count;
-    } fonts[] = {{rt::font16, 16, rt::column7set16, rt::column7count16},
-                 {rt::font14, 14, rt::column7set14, rt::column7count14},
-                 {rt::font8, 8, rt::column7set8, rt::column7count8}};
-    for (auto f : fonts) {
-        std::vector<int> set, listed(f.listed, f.listed + f.count);
+}
+
+// The glyphs that fill the reference pixel (column 7 of the row above the
+// last) on purpose, per font: the inverted bullet and circle, the shades
+// and the blocks. Every other glyph keeps it clear, so that recolouring its
+// cell swaps its colours exactly.
+struct fontcase {
+    const uint8_t *font;
+    int32_t h, screenh;  // the screen height that selects the font
+    std::vector<int> filled;
+};
+const fontcase fontcases[] = {
+    {rt::font16, 16, 480, {8, 10, 176, 177, 178, 219, 220, 222}},
+    {rt::font14, 14, 350, {8, 10, 176, 177, 178, 219, 220, 222}},
+    {rt::font8, 8, 200, {8, 10, 177, 178, 219, 220, 222}},
+};
+
+TEST(Fonts, OnlyTheFillingGlyphsSetTheReferencePixel) {
+    for (const fontcase &f : fontcases) {
+        std::vector<int> set;
         for (int c = 0; c < 256; ++c)
             if (f.font[c * f.h + f.h - 2] & 1) set.push_back(c);
-        EXPECT_EQ(set, listed) << f.h;
-        EXPECT_LE(f.count, 16) << f.h;
-        for (int c : set) EXPECT_FALSE(isalnum(c)) << f.h << " " << c;
+        EXPECT_EQ(set, f.filled) << f.h << " rows";
+    }
+    // The changed glyphs as they are now (the 14-row underscore one row up,
+    // the 8-row faces' corners rounded).
+    EXPECT_EQ(glyph(rt::font14, 14, '_'), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0}));
+    EXPECT_EQ(glyph(rt::font8, 8, 1), (std::vector<uint8_t>{0x7E, 0x81, 0xA5, 0x81, 0xBD, 0x99, 0x42, 0x7E}));
+    EXPECT_EQ(glyph(rt::font8, 8, 2), (std::vector<uint8_t>{0x7E, 0xFF, 0xDB, 0xFF, 0xC3, 0xE7, 0x7E, 0x7E}));
+}
+
+TEST(Fonts, EveryOtherGlyphRecoloursCleanly) {
+    for (const fontcase &f : fontcases) {
+        screen(320, f.screenh, 0);
+        ASSERT_EQ(dseg.fontheight, f.h);
+        intr14(6);
+        intr69(0x07);
+        for (int c = 0; c < 256; ++c) {
+            if (std::find(f.filled.begin(), f.filled.end(), c) != f.filled.end()) continue;
+            if (c == 13) continue;  // a carriage return on device 6, not drawn
+            intr43(0, 0);
+            intr8(6, static_cast<uint8_t>(c));
+            intr72(0, 0, 0, 0, 0x1E);  // glyph 14 on 1
+            std::vector<uint8_t> want = glyph(f.font, f.h, static_cast<uint8_t>(c));
+            EXPECT_EQ(cellbits(0, 0, f.h, 1), want) << f.h << " rows, glyph " << c;
+            if (!want.empty() && want[0] != 0) {
+                int k = 0;
+                while (!(want[0] & (0x80 >> k))) ++k;
+                EXPECT_EQ(intr44(k, 0), 14) << f.h << " rows, glyph " << c;
+            }
+        }
     }
 }
 
