@@ -67,6 +67,8 @@ struct state {
     size_t made[ncallnames];
     int refusals[ncallnames];  // calls still to refuse
     int refusalerr[ncallnames];
+    unsigned long refusedrequest;  // an ioctl request to refuse, 0 for none
+    int requestskip, requesttimes, requesterr;
 };
 
 constexpr state startstate() {
@@ -208,6 +210,13 @@ void refuse(const char *call, int err, int times) {
 
 void shortwrites(size_t most) { st.writemost = most; }
 
+void refuserequest(unsigned long request, int err, int times, int skip) {
+    st.refusedrequest = request;
+    st.requesterr = err;
+    st.requesttimes = times;
+    st.requestskip = skip;
+}
+
 bool holds(int fd) {
     if (fd < 0) return false;
     return fd == st.printerfd || fd == st.eventfd || fd == st.mice[0] || fd == st.mice[1] || simfb::holds(fd);
@@ -307,6 +316,11 @@ off_t lseek(int fd, off_t offset, int whence) {
 
 int ioctl(int fd, unsigned long request, void *arg) {
     if (refused(c_ioctl)) return -1;
+    if (request == st.refusedrequest && st.requestskip-- <= 0 && st.requesttimes > 0) {
+        --st.requesttimes;
+        errno = st.requesterr;
+        return -1;
+    }
     if (fd == 0 && request == KDGKBLED) {
         if (!simview::lockflags(static_cast<uint8_t *>(arg))) *static_cast<uint8_t *>(arg) = st.lockflags;
         return 0;

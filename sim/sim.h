@@ -58,6 +58,10 @@ void refuse(const char *call, int err, int times = 1);
 // which a harness cleaning up after a run must leave alone.
 bool holds(int fd);
 
+// The next `times` ioctl calls with this request, after `skip` of them have
+// gone through, fail with errno err.
+void refuserequest(unsigned long request, int err, int times, int skip = 0);
+
 // From now on every write takes at most `most` bytes of those it is given
 // (0: all), as pipes, terminals and slow devices do.
 void shortwrites(size_t most);

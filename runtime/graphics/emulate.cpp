@@ -372,6 +372,19 @@ void restorefound(int fd) {
     busy = 1;
     fb_var_screeninfo v = real.var;
     pf::ioctl(fd, FBIOPUT_VSCREENINFO, &v);
+    // The driver's own word on where it is now: a put-back it refused or
+    // changed leaves it in another mode, and the presents must follow that
+    // one, or they land in the wrong layout.
+    fb_var_screeninfo back{};
+    fb_fix_screeninfo fix{};
+    bool readback = pf::ioctl(fd, FBIOGET_VSCREENINFO, &back) == 0;
+    bool fixread = pf::ioctl(fd, FBIOGET_FSCREENINFO, &fix) == 0;
+    bool otherline = fixread && fix.line_length != 0 && fix.line_length != real.line;
+    if (readback && (moved(back) || otherline || back.red.offset != real.var.red.offset)) {
+        busy = 0;
+        foundscreen(fd, back, fix, fixread);
+        return;
+    }
     real.shown = real.var.yres != 0 && real.var.yoffset >= real.var.yres ? 1 : 0;
     if (real.map != nullptr) pf::munmap(real.map, real.maplen);
     real.map = nullptr;  // the driver may have moved its memory

@@ -9,6 +9,9 @@
 // equal the real screen of the other kind byte for byte.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <linux/fb.h>
+
 #include <string.h>
 
 #include <vector>
@@ -262,6 +265,31 @@ TEST(Emulated, ASizeTheModernDriverOnlyReportsIsEmulated) {
     // Drawn on an emulated screen, presented at the centre.
     EXPECT_EQ(rt::loadword(page + (40 * 640 + 0) * 4) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(rt::loadword(page), 0u);  // black around it
+}
+
+// A driver that takes a mode the program draws only emulated (32 bits with
+// blue first), and then refuses the found mode back: the presents follow
+// the mode it is really in, so the picture shows in its true colours.
+TEST(Emulated, AFoundModeTheDriverWillNotTakeBackIsReadFromIt) {
+    sim::framebuffer(1280, 720, 16);
+    sim::bgr(true);
+    rt::setfbp();
+    sim::refuserequest(FBIOPUT_VSCREENINFO, EINVAL, 1, 1);  // the mode set's goes through, the put-back not
+    setmode(-1, 640, 480, 24);
+    ASSERT_EQ(sim::fb().xres, 640u);
+    ASSERT_EQ(sim::fb().bits, 32u);
+    for (int32_t y = 0; y < 480; y += 97) {
+        intr43(0, y);
+        intr42(639, y, 0xFF8000);
+    }
+    intr98();
+    std::vector<uint32_t> shown(640 * 480);
+    ASSERT_TRUE(sim::visible(shown.data(), shown.size()));
+    for (int32_t y = 0; y < 480; y += 97) {
+        EXPECT_EQ(shown[size_t(y) * 640 + 10], 0xFF8000u) << y;
+        EXPECT_EQ(shown[size_t(y) * 640 + 639], 0xFF8000u) << y;
+    }
+    EXPECT_EQ(shown[1 * 640 + 10], 0u);
 }
 
 TEST(Emulated, TheEndGivesTheRealScreenBackAsFound) {
