@@ -6,7 +6,8 @@ usage: summary.py NAME JUNIT.xml SECONDS
 
 Prints "NAME  N tests, P passed, F failed, S skipped  T s", then one line
 for each test that failed or was skipped, a skipped one with the reason its
-own output gave. Exit status 1 when a test failed, when none ran, or when
+own output gave, and each line a test printed that begins "summary: " (its
+own figures, such as the fault sweep's runs and faults). Exit status 1 when a test failed, when none ran, or when
 one was skipped under CI (CI=true): there every test must run. --total
 prints the closing line over every flavour: "total: P passed, F failed, S
 skipped"."""
@@ -59,6 +60,10 @@ def main(name, junit, seconds):
         print(f"{'':13} failed:  {c.get('name')}")
     for c in skipped:
         print(f"{'':13} skipped: {c.get('name')}: {reason(c)}")
+    for c in cases:
+        for line in (c.findtext("system-out") or "").splitlines():
+            if line.startswith("summary: "):
+                print(f"{'':13} {c.get('name')}: {line[len('summary: '):]}")
     strict = os.environ.get("CI", "").lower() in ("true", "1", "yes")
     if strict and skipped:
         print(f"{'':13} under CI every test must run: the skips above fail the run")

@@ -6,6 +6,7 @@
 #include <linux/input.h>
 #include <linux/kd.h>
 #include <stdlib.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -29,10 +30,16 @@ constexpr const char *callnames[ncallnames] = {
     "fork", "execv", "waitpid", "_exit", "signal", "sigaction", "sigprocmask", "raise", "setitimer", "gettimeofday",
 };
 
-int callid(const char *name) {
+int findcall(const char *name) {
     for (int i = 0; i < ncallnames; ++i)
         if (strcmp(callnames[i], name) == 0) return i;
-    abort();  // a test named a call the seam does not have
+    return -1;
+}
+
+int callid(const char *name) {
+    int c = findcall(name);
+    if (c < 0) abort();  // a test named a call the seam does not have
+    return c;
 }
 
 constexpr int maxredirects = 8;
@@ -66,6 +73,7 @@ struct state {
     int32_t clockstep;
     size_t made[ncallnames];
     int refusals[ncallnames];  // calls still to refuse
+    int refusalskip[ncallnames];  // calls to let through first
     int refusalerr[ncallnames];
     unsigned long refusedrequest;  // an ioctl request to refuse, 0 for none
     int requestskip, requesttimes, requesterr;
@@ -80,10 +88,17 @@ constexpr state startstate() {
 
 state st = startstate();
 
+void readenv();
+
 // Counts a call; true when it is to be refused, with errno set.
 bool refused(seamcall c) {
+    readenv();
     ++st.made[c];
     if (st.refusals[c] == 0) return false;
+    if (st.refusalskip[c] > 0) {
+        --st.refusalskip[c];
+        return false;
+    }
     --st.refusals[c];
     errno = st.refusalerr[c];
     return true;
@@ -98,10 +113,40 @@ void closefd(int &fd) {
     fd = -1;
 }
 
+// The seam calls made, one "name count" line each, into the file that
+// PIRT_SIM_CALLS names, as the process exits.
+void writecalls() {
+    const char *path = getenv("PIRT_SIM_CALLS");
+    FILE *f = path != nullptr ? fopen(path, "w") : nullptr;
+    if (f == nullptr) return;
+    for (int c = 0; c < ncallnames; ++c) fprintf(f, "%s %zu\n", callnames[c], st.made[c]);
+    fclose(f);
+}
+
+// PIRT_SIM_REFUSE=CALL:SKIP:ERRNO makes the seam call CALL fail once, with
+// errno ERRNO, after SKIP of its calls have gone through: a fault sweep runs
+// a whole program once per call it makes.
+void readrefusal() {
+    const char *env = getenv("PIRT_SIM_REFUSE");
+    char call[32];
+    int skip, err;
+    if (env == nullptr || sscanf(env, "%31[^:]:%d:%d", call, &skip, &err) != 3) return;
+    int c = findcall(call);
+    if (c < 0) {
+        fprintf(stderr, "pirt: PIRT_SIM_REFUSE names no seam call: %s\n", call);
+        return;
+    }
+    st.refusals[c] = 1;
+    st.refusalskip[c] = skip;
+    st.refusalerr[c] = err;
+}
+
 // PIRT_SIM_REDIRECT holds FROM=TO pairs separated by colons.
 void readenv() {
     if (st.envread) return;
     st.envread = true;
+    readrefusal();
+    if (getenv("PIRT_SIM_CALLS") != nullptr) atexit(writecalls);
     const char *env = getenv("PIRT_SIM_REDIRECT");
     if (env == nullptr) return;
     char pair[2 * pathmax];
@@ -202,9 +247,10 @@ size_t count(int fd, char op) {
 
 size_t made(const char *call) { return st.made[callid(call)]; }
 
-void refuse(const char *call, int err, int times) {
+void refuse(const char *call, int err, int times, int skip) {
     int c = callid(call);
     st.refusals[c] = times;
+    st.refusalskip[c] = skip;
     st.refusalerr[c] = err;
 }
 

@@ -51,7 +51,7 @@ size_t count(int fd, char op);
 // refuse() makes the next `times` calls of one fail with errno err (open,
 // mmap and the rest return what the system call returns on failure).
 size_t made(const char *call);
-void refuse(const char *call, int err, int times = 1);
+void refuse(const char *call, int err, int times = 1, int skip = 0);
 
 // True for a descriptor the simulated platform keeps for itself (the
 // screen's memory, the printer's, the event device's, the mouse's pipe),

@@ -3,6 +3,7 @@
 // arithmetic. It depends on the platform seam alone.
 #pragma once
 
+#include <errno.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -92,6 +93,18 @@ void whenwaiting(void (*routine)());
 // Writes all n bytes, going on after an interrupted or short write; the
 // count written, n unless a real failure came first.
 size_t writeall(int fd, const void *data, size_t n);
+
+// A system call made again for as long as a signal interrupts it (EINTR):
+// job control, the emulated screen's timer and a player ending all send
+// signals, and a read, an open or a terminal request they cut short has
+// not failed.
+template <typename Call>
+auto uninterrupted(Call call) {
+    for (;;) {
+        auto r = call();
+        if (!(r == -1 && errno == EINTR)) return r;
+    }
+}
 
 // 32-bit arithmetic that wraps, as the machine's does.
 inline int32_t wrapadd(int32_t a, int32_t b) {

@@ -68,7 +68,7 @@ bool hungup(ssize_t n) {
 uint8_t readstd() {
     waiting();
     uint8_t b = 0;
-    ssize_t n = pf::read(0, &b, 1);
+    ssize_t n = uninterrupted([&] { return pf::read(0, &b, 1); });
     if (n == 1) return b;
     // Asking again would spin for ever: the run ends as a hang-up ends a
     // process, with status 129, through the end sequence.

@@ -31,11 +31,11 @@ constexpr int32_t endoffile = -1, failed = -2;
 int32_t nextbyte() {
     if (!inbuffered()) {
         uint8_t b;
-        ssize_t n = pf::read(dseg.infd, &b, 1);
+        ssize_t n = uninterrupted([&] { return pf::read(dseg.infd, &b, 1); });
         return n == 1 ? b : n == 0 ? endoffile : failed;
     }
     if (dseg.ininx >= dseg.inbufsiz) {
-        ssize_t n = pf::read(dseg.infd, dseg.inbuf, bufsize);
+        ssize_t n = uninterrupted([] { return pf::read(dseg.infd, dseg.inbuf, bufsize); });
         dseg.inbufsiz = n > 0 ? static_cast<int32_t>(n) : 0;
         dseg.ininx = 0;
         if (n < 0) return failed;
@@ -153,7 +153,7 @@ int32_t intr29(const uint8_t *name, int32_t mode) {
         rt::error(rt::errio);
         return -1;
     }
-    int fd = mode == 0 ? pf::open(area, O_RDONLY) : pf::creat(area, 0666);
+    int fd = rt::uninterrupted([&] { return mode == 0 ? pf::open(area, O_RDONLY) : pf::creat(area, 0666); });
     if (fd == -1) rt::error(rt::errio);
     return fd;
 }
@@ -185,7 +185,9 @@ void intr24(int32_t handle, int32_t letter) {
 // that closes the handle without closing device 3 keeps its bytes.
 void intr32(int32_t handle) {
     bool sent = handle != dseg.outfd || rt::sendwaiting();
-    bool closed = pf::close(handle) != -1;
+    // Linux has let the descriptor go even when a signal interrupted the
+    // close: that is no failure, and closing again could close another file.
+    bool closed = pf::close(handle) != -1 || errno == EINTR;
     if (!sent || !closed) rt::error(rt::errio);
 }
 

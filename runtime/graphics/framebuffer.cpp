@@ -53,7 +53,7 @@ void map(uint64_t bytes, int fd) {
 
 // A new descriptor of the screen in place of the last one.
 int reopen() {
-    int fd = pf::open("/dev/fb0", O_RDWR);
+    int fd = rt::uninterrupted([] { return pf::open("/dev/fb0", O_RDWR); });
     if (screenfd >= 0) pf::close(screenfd);
     screenfd = fd;
     return fd;

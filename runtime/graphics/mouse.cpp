@@ -241,7 +241,7 @@ extern "C" {
 
 int32_t intr85(void) {
     closemouse();
-    openedfd = dseg.micefd = pf::open("/dev/input/mice", O_RDONLY | O_NONBLOCK);
+    openedfd = dseg.micefd = rt::uninterrupted([] { return pf::open("/dev/input/mice", O_RDONLY | O_NONBLOCK); });
     if (dseg.micefd < 0) return 0;
     struct stat opened;
     if (pf::fstat(openedfd, &opened) == 0) {

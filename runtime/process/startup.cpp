@@ -29,20 +29,22 @@ struct fb_var_screeninfo vinfo2;
 // 3 and Ctrl-S, Ctrl-Q as bytes; output still turns LF into CR LF. At start
 // the input waiting is flushed (TCSETSF); on a continue (TCSETS) keys typed
 // while the program was stopped are kept.
+// Made from the settings found at the start, and only when there are any:
+// settings that could not be read could not be given back either.
 void setraw(unsigned long request = TCSETSF) {
-    struct termios t;
-    if (pf::ioctl(0, TCGETS, &t) != 0) return;
+    if (!havesaved) return;
+    struct termios t = saved;
     t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     t.c_oflag = OPOST | ONLCR;
     t.c_lflag &= ~(ISIG | ICANON | ECHO | IEXTEN);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    pf::ioctl(0, request, &t);
+    rt::uninterrupted([&] { return pf::ioctl(0, request, &t); });
 }
 
 // The program may have left the framebuffer with two pages.
 void nopage2() {
-    int fd = pf::open("/dev/fb0", O_RDWR);
+    int fd = rt::uninterrupted([] { return pf::open("/dev/fb0", O_RDWR); });
     pf::ioctl(fd, FBIOGET_VSCREENINFO, &vinfo2);
     vinfo2.yres_virtual = vinfo2.yres;
     pf::ioctl(fd, FBIOPUT_VSCREENINFO, &vinfo2);
@@ -64,7 +66,7 @@ void standardfiles() {
 constexpr int fatal[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void giveback() {
-    if (havesaved) pf::ioctl(0, TCSETS, &saved);
+    if (havesaved) rt::uninterrupted([] { return pf::ioctl(0, TCSETS, &saved); });
     if (rt::hiddencursor()) {
         static const char show[] = "\033[?25h";
         (void)pf::write(1, show, sizeof show - 1);
@@ -133,7 +135,7 @@ void feedargs() {
 void startup(int argc, char **argv) {
     ended = 0;
     standardfiles();
-    havesaved = pf::ioctl(0, TCGETS, &saved) == 0;
+    havesaved = rt::uninterrupted([] { return pf::ioctl(0, TCGETS, &saved); }) == 0;
     catchsignals();
     setraw();
     dseg.errnum = 0;
@@ -143,8 +145,8 @@ void startup(int argc, char **argv) {
     dseg.argc = argc;
     dseg.argv = argv;
     pf::signal(SIGCHLD, rt::reapzombies);
-    dseg.kdfd = pf::open("/dev/input/event0", O_RDONLY);
-    dseg.printfd = pf::open("/dev/usb/lp0", O_WRONLY);
+    dseg.kdfd = rt::uninterrupted([] { return pf::open("/dev/input/event0", O_RDONLY); });
+    dseg.printfd = rt::uninterrupted([] { return pf::open("/dev/usb/lp0", O_WRONLY); });
     rt::openo5(0);
 }
 
@@ -167,7 +169,10 @@ int32_t endsequence(int32_t endvalue) {
     nopage2();
     // Writing back settings that were never read would break a terminal.
     ended = 1;
-    if (havesaved) pf::ioctl(0, TCSETSF, &saved);
+    // A restore whose flush of waiting input fails still gives the
+    // settings back, without the flush.
+    if (havesaved && rt::uninterrupted([] { return pf::ioctl(0, TCSETSF, &saved); }) != 0)
+        rt::uninterrupted([] { return pf::ioctl(0, TCSETS, &saved); });
     rt::playernote();
     // Output the end could not write (the file's or the printer's buffer
     // still holds it) is a failed run, whatever its result said.

@@ -24,7 +24,7 @@ def check(what, ok, detail=""):
 def project(tmp, with_failure):
     src = tmp / ("fail" if with_failure else "skip")
     src.mkdir()
-    tests = ['add_test(NAME fine COMMAND "${CMAKE_COMMAND}" -E true)',
+    tests = ['add_test(NAME fine COMMAND sh -c "echo summary: 7 runs, 0 faults")',
              'add_test(NAME widget COMMAND sh -c "echo widget test skipped: no widget here; exit 77")',
              'set_tests_properties(widget PROPERTIES SKIP_RETURN_CODE 77)']
     if with_failure:
@@ -55,6 +55,7 @@ with tempfile.TemporaryDirectory() as t:
           "2 tests," in first and "1 passed," in first and "1 skipped" in first, r.stdout)
     check("outside CI a skip alone passes", r.returncode == 0, r.stdout + r.stderr)
     check("the skip's reason is shown", "widget: widget test skipped: no widget here" in r.stdout, r.stdout)
+    check("a test's own figures are shown", "fine: 7 runs, 0 faults" in r.stdout, r.stdout)
     r = run(skip, ci=True)
     check("under CI a skip fails the run", r.returncode == 1, r.stdout + r.stderr)
     check("under CI it says why", "every test must run" in r.stdout, r.stdout)
