@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "devices/devices.h"
 #include "platform/platform.h"
 #include "rig.h"
 
@@ -117,6 +118,24 @@ TEST(Printer, EndOfTheProcessWithoutPrinterReportsErrorThree) {
     rig::Stdout out;
     EXPECT_EQ(rt::pirtmain(1, argv, leaves), 4);
     EXPECT_EQ(out.text(), "\a\r\nRUN-TIME ERROR 3: I/O\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A process dying of a signal writes out the block waiting for the printer
+// (and the file side's), as they stand, with no error.
+TEST(Printer, ADyingProcessSendsTheWaitingBlock) {
+    openprinter(true);
+    send(5, 300);
+    EXPECT_EQ(printed().size(), 256u);
+    rt::rescue5();
+    EXPECT_EQ(printed().size(), 300u);
+    EXPECT_EQ(dseg.prinx, 0);
+    rt::rescue5();  // nothing twice
+    EXPECT_EQ(printed().size(), 300u);
+    EXPECT_EQ(intr22(), 0);
 }
 
 }  // namespace
