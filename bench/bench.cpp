@@ -18,8 +18,8 @@
 #include "arith/arith.h"
 #include "core/core.h"
 #include "devices/devices.h"
-#include "graphics/depth.h"
-#include "graphics/emulate.h"
+#include "graphics/draw/depth.h"
+#include "graphics/screen/emulate.h"
 #include "harness.h"
 #include "platform/platform.h"
 

@@ -15,7 +15,7 @@
 #define STBI_WRITE_NO_STDIO_UNUSED
 #include <stb_image_write.h>
 
-#include "graphics/modes.h"
+#include "graphics/screen/modes.h"
 #include "simfb.h"
 #include "simview.h"
 

@@ -48,6 +48,11 @@ int32_t close5(int32_t);
 void rescue3();
 void rescue5();
 
+// the mouse: /dev/input/mice
+bool openmouse();           // opened (intrinsic 85) and centred; false when it cannot be
+int32_t *mouseposition();   // one packet read, the clamped position (intrinsic 86)
+void resetmouse();          // its descriptor given back
+
 // string ring: device 8
 int32_t psopni(int32_t);
 int32_t psopno(int32_t);

@@ -8,7 +8,6 @@
 namespace rt {
 
 void setfbp();            // start-up: open, read and map the framebuffer
-bool openmouse();         // start-up: open the mouse and centre it (intrinsic 85)
 void setmode(int32_t n);  // a video mode by number (intrinsic 45)
 bool geometrychanged();   // the geometry differs from the start-up one
 

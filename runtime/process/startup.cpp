@@ -10,7 +10,7 @@
 
 #include "arith/arith.h"
 #include "devices/devices.h"
-#include "graphics/depth.h"
+#include "graphics/draw/depth.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "process.h"

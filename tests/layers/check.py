@@ -7,7 +7,9 @@ its files includes a header of the other, or calls a C entry point (an
 intrinsic, sdiv, mkarray) that the other defines: between folders the runtime
 calls the named routines of the callee's own header, and the C interface is
 for compiled code. No file outside include/pirt.h declares an entry point
-again. Every folder of runtime/ must have its place in the order.
+again. Every folder of runtime/ must have its place in the order, and every
+folder inside one (the rooms of graphics/) must be listed under it, indented,
+as the layout shows them; the rooms of one layer may use each other.
 
 Usage: check.py [SOURCE_DIR]   (default: the repository holding this file)
 """
@@ -23,6 +25,25 @@ def layers(readme):
     text = readme.read_text()
     block = text.split("## Layout", 1)[1].split("```", 2)[1]
     return [m.group(1) for m in re.finditer(r"^runtime/(\w+)/", block, re.M)]
+
+
+def rooms(readme):
+    """For each runtime/ folder, the rooms listed under it (indented lines
+    naming a folder) in the layout block."""
+    text = readme.read_text()
+    block = text.split("## Layout", 1)[1].split("```", 2)[1]
+    found, current = {}, None
+    for line in block.splitlines():
+        top = re.match(r"^runtime/(\w+)/", line)
+        room = re.match(r"^\s+(\w+)/", line)
+        if top:
+            current = top.group(1)
+            found.setdefault(current, set())
+        elif room and current is not None:
+            found[current].add(room.group(1))
+        else:
+            current = None
+    return found
 
 
 def uncommented(code):
@@ -47,6 +68,15 @@ def main():
     for f in folders:
         if f not in rank:
             problems.append(f"runtime/{f}/ has no place in the README's layout")
+    listed = rooms(top / "README.md")
+    inner = {(p.relative_to(runtime).parts[0], p.relative_to(runtime).parts[1])
+             for p in files if len(p.relative_to(runtime).parts) > 2}
+    for f, room in sorted(inner):
+        if room not in listed.get(f, set()):
+            problems.append(f"runtime/{f}/{room}/ is not listed under runtime/{f}/ in the README's layout")
+    for f, names in sorted(listed.items()):
+        for room in sorted(names - {r for g, r in inner if g == f}):
+            problems.append(f"the README's layout lists runtime/{f}/{room}/, which holds no source")
 
     defined = {}  # entry point -> folder that defines it
     sources = {}

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "graphics/modes.h"
+#include "graphics/screen/modes.h"
 #include "rig.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include <stb_image.h>
 
-#include "graphics/depth.h"
+#include "graphics/draw/depth.h"
 #include "graphics/graphics.h"
 #include "rig.h"
 

@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "devices/devices.h"
 #include "graphics/graphics.h"
 #include "rig.h"
 

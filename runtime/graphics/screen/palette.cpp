@@ -6,9 +6,9 @@
 #include <array>
 
 #include "core/core.h"
-#include "emulate.h"
-#include "graphics.h"
-#include "screen.h"
+#include "graphics/screen/emulate.h"
+#include "graphics/graphics.h"
+#include "graphics/screen/screen.h"
 #include "platform/platform.h"
 
 namespace {
@@ -100,13 +100,6 @@ void resetpalette() {
 uint32_t paletteentry(uint32_t i) {
     const uint8_t *e = &palette[4 * (i & 255)];
     return uint32_t{e[2]} << 16 | uint32_t{e[1]} << 8 | e[0];
-}
-
-void resetgraphics() {
-    resetpalette();
-    resetemulation();
-    resetscreen();
-    resetmouse();
 }
 
 }  // namespace rt

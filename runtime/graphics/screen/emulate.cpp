@@ -18,7 +18,7 @@
 // while a present or a mode set is under way. Where the driver has two
 // pages, a present fills the one not shown and pans to it, so no frame is
 // shown half converted.
-#include "emulate.h"
+#include "graphics/screen/emulate.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -27,9 +27,9 @@
 #include <sys/mman.h>
 
 #include "core/core.h"
-#include "depth.h"
+#include "graphics/draw/depth.h"
 #include "platform/platform.h"
-#include "screen.h"
+#include "graphics/screen/screen.h"
 
 namespace {
 

@@ -5,7 +5,6 @@ namespace rt {
 
 void resetpalette();  // the palette copy back to all zero
 void resetscreen();   // the mapping and descriptor given back, the records zero
-void resetmouse();    // the mouse's descriptor given back
 void resetemulation();  // no emulated screen, nothing known of the real one
 
 // Entry i of the palette copy as 0x00RRGGBB.

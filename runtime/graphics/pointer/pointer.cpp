@@ -1,8 +1,6 @@
-// The mouse, read from Linux's combined device /dev/input/mice in 3-byte
-// PS/2 packets, never waited for, at most one packet a call: a position in
-// pixels clamped to the screen, or the raw movement since the last request.
-// And the arrow pointer, 12 x 21 pixels, drawn over the picture with the
-// pixels under it saved, so that hiding or moving it gives them back.
+// The arrow pointer, 12 x 21 pixels, drawn over the picture at the mouse's
+// position (devices/mouse.cpp) with the pixels under it saved, so that
+// hiding or moving it gives them back.
 //
 // Choices where the definition leaves them open:
 // - The pointer leaves the graphics pen where the program had it: it is an
@@ -13,17 +11,15 @@
 //   at depth 32 (the blend) and for depth-0 values with bit 7 set.
 // - Intrinsic 78 with the pointer hidden moves the position and draws
 //   nothing: there is no saved background to write back.
-// - Each open closes the descriptor of the one before it.
-#include <fcntl.h>
 #include <string.h>
 
 #include "core/core.h"
-#include "depth.h"
-#include "draw.h"
-#include "graphics.h"
-#include "platform/platform.h"
-#include "run.h"
-#include "screen.h"
+#include "graphics/draw/depth.h"
+#include "graphics/draw/draw.h"
+#include "graphics/graphics.h"
+#include "devices/devices.h"
+#include "graphics/draw/run.h"
+#include "graphics/screen/screen.h"
 
 namespace {
 
@@ -60,26 +56,6 @@ constexpr int cells(char what) {
     return n;
 }
 static_assert(cells('#') == 53 && cells('.') == 73 && cells(' ') == 126, "the picture as drawn");
-
-int openedfd = -1;  // the descriptor this process opened last
-dev_t openeddev;    // and the device and inode it had then
-ino_t openedino;
-
-// One packet at most: a read that gives fewer than 3 bytes (nothing waiting,
-// no device, a short read) moves nothing and keeps the buttons.
-void readmice() {
-    if (pf::read(dseg.micefd, dseg.micemem, 3) != 3) {
-        dseg.micedx = dseg.micedy = 0;
-        return;
-    }
-    dseg.micebut = dseg.miceb0 & 7;
-    int32_t dx = dseg.micedx0 - ((dseg.miceb0 & 0x10) ? 256 : 0);
-    int32_t dy = dseg.micedy0 - ((dseg.miceb0 & 0x20) ? 256 : 0);
-    dseg.micedx = dx;
-    dseg.mickx = rt::wrapadd(dseg.mickx, dx);
-    dseg.micedy = -dy;  // the device counts upward, the screen downward
-    dseg.micky = rt::wrapadd(dseg.micky, -dy);
-}
 
 // The picture's cells from the bottom right up, so that the tip comes last.
 template <class fn>
@@ -212,66 +188,9 @@ void keeppen(int32_t x, int32_t y) {
     dseg.peny = y;
 }
 
-// The mouse's descriptor is closed only while it still is the mouse: a
-// program that closed that number itself (intrinsic 32) may have a file of
-// its own on it by now.
-void closemouse() {
-    if (openedfd < 0) return;
-    struct stat now;
-    if (pf::fstat(openedfd, &now) == 0 && now.st_dev == openeddev && now.st_ino == openedino) pf::close(openedfd);
-    openedfd = -1;
-}
-
-int32_t clamp(int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; }
-
 }  // namespace
 
-namespace rt {
-
-bool openmouse() { return intr85() != 0; }
-
-void resetmouse() {
-    closemouse();
-    openedfd = -1;
-}
-
-}  // namespace rt
-
 extern "C" {
-
-int32_t intr85(void) {
-    closemouse();
-    openedfd = dseg.micefd = rt::uninterrupted([] { return pf::open("/dev/input/mice", O_RDONLY | O_NONBLOCK); });
-    if (dseg.micefd < 0) return 0;
-    struct stat opened;
-    if (pf::fstat(openedfd, &opened) == 0) {
-        openeddev = opened.st_dev;
-        openedino = opened.st_ino;
-    }
-    dseg.mickx = dseg.micky = dseg.mickx0 = dseg.micky0 = 0;
-    dseg.micebut = 0;
-    dseg.mouseptron = 0;  // counts as hidden; what it drew stays on the screen
-    dseg.micex = dseg.mousex = dseg.scrwidth >> 1;
-    dseg.micey = dseg.mousey = dseg.scrheight >> 1;
-    return -1;
-}
-
-// The position may reach scrwidth and scrheight, one past the last pixel.
-int32_t *intr86(void) {
-    readmice();
-    dseg.micex = clamp(rt::wrapadd(dseg.micex, dseg.micedx), dseg.scrwidth);
-    dseg.micey = clamp(rt::wrapadd(dseg.micey, dseg.micedy), dseg.scrheight);
-    return &dseg.micex;
-}
-
-int32_t *intr87(void) {
-    readmice();
-    dseg.mickdx = dseg.mickx - dseg.mickx0;
-    dseg.mickx0 = dseg.mickx;
-    dseg.mickdy = dseg.micky - dseg.micky0;
-    dseg.micky0 = dseg.micky;
-    return &dseg.mickdx;
-}
 
 void intr77(int32_t show) {
     int32_t penx = dseg.penx, peny = dseg.peny;
@@ -290,7 +209,7 @@ void intr77(int32_t show) {
 }
 
 void intr78(void) {
-    intr86();
+    rt::mouseposition();
     if (dseg.micex == dseg.mousex && dseg.micey == dseg.mousey) return;
     if (dseg.mouseptron == 0) return;
     int32_t penx = dseg.penx, peny = dseg.peny;

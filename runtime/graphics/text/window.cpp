@@ -2,10 +2,10 @@
 // attribute: set, made whole, cleared, and cells recoloured.
 #include "arith/arith.h"
 #include "core/core.h"
-#include "depth.h"
-#include "draw.h"
-#include "graphics.h"
-#include "run.h"
+#include "graphics/draw/depth.h"
+#include "graphics/draw/draw.h"
+#include "graphics/graphics.h"
+#include "graphics/draw/run.h"
 
 namespace rt {
 

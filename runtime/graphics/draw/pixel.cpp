@@ -5,8 +5,8 @@
 // unsigned, so points off the screen are dropped and read back as 0, and no
 // store leaves the mapped bytes.
 #include "core/core.h"
-#include "depth.h"
-#include "draw.h"
+#include "graphics/draw/depth.h"
+#include "graphics/draw/draw.h"
 
 namespace rt {
 

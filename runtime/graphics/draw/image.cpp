@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "core/core.h"
-#include "depth.h"
+#include "graphics/draw/depth.h"
 
 extern "C" void intr81(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t *img) {
     dseg.image = const_cast<uint8_t *>(img);

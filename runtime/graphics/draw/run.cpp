@@ -1,10 +1,10 @@
-#include "run.h"
+#include "graphics/draw/run.h"
 
 #include <string.h>
 
 #include "core/core.h"
-#include "depth.h"
-#include "draw.h"
+#include "graphics/draw/depth.h"
+#include "graphics/draw/draw.h"
 #include "system/system.h"
 
 namespace rt {

@@ -2,8 +2,8 @@
 // one span fill of the row; every other line walks from the pen point by
 // point, with an optional dotted pattern, through the plot.
 #include "core/core.h"
-#include "depth.h"
-#include "draw.h"
+#include "graphics/draw/depth.h"
+#include "graphics/draw/draw.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include <sys/mman.h>
 
 #include "core/core.h"
-#include "depth.h"
+#include "graphics/draw/depth.h"
 #include "devices/devices.h"
-#include "emulate.h"
-#include "graphics.h"
-#include "screen.h"
-#include "modes.h"
+#include "graphics/screen/emulate.h"
+#include "graphics/graphics.h"
+#include "graphics/screen/screen.h"
+#include "graphics/screen/modes.h"
 #include "platform/platform.h"
 
 namespace {
@@ -193,7 +193,7 @@ void intr84(int32_t width, int32_t height, int32_t depth) {
         if (!rt::emulate(2)) diagnostic("Failed to mmap.");
     }
     intr40();
-    intr85();  // the mouse again, centred on the new screen
+    rt::openmouse();  // the mouse again, centred on the new screen
     if (depth <= 8) {
         // A driver that cannot take the palette shows the mode's colours
         // only on an emulated screen.

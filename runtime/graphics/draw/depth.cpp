@@ -3,13 +3,13 @@
 // record: the odd ones draw by the rule of the nearest depth below them in
 // the plot's own tests (halfwords from 9 to 23, the blend above 24) and never
 // take the fast horizontal fill.
-#include "depth.h"
+#include "graphics/draw/depth.h"
 
 #include <limits.h>
 #include <stddef.h>
 
 #include "core/core.h"
-#include "draw.h"
+#include "graphics/draw/draw.h"
 #include "system/system.h"
 
 namespace {

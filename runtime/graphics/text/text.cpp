@@ -10,11 +10,11 @@
 // glyph rows, the scroll and the clears go through the runs of run.cpp,
 // which take a fast way only where it leaves the same pixels.
 #include "core/core.h"
-#include "depth.h"
+#include "graphics/draw/depth.h"
 #include "devices/devices.h"
 #include "fonts/fonts.h"
-#include "graphics.h"
-#include "run.h"
+#include "graphics/graphics.h"
+#include "graphics/draw/run.h"
 
 namespace {
 
