@@ -19,6 +19,7 @@
 #include "core/core.h"
 #include "devices/devices.h"
 #include "graphics/draw/depth.h"
+#include "graphics/graphics.h"
 #include "graphics/screen/emulate.h"
 #include "harness.h"
 #include "platform/platform.h"

@@ -16,6 +16,7 @@
 #include <stb_image_write.h>
 
 #include "graphics/screen/modes.h"
+#include "graphics/screen/pixels.h"
 #include "simfb.h"
 #include "simview.h"
 
@@ -116,10 +117,11 @@ void fillvar(fb_var_screeninfo &v) {
     }
 }
 
-// A component of a pixel as 8 bits, by its bitfield.
+// A component of a pixel as 8 bits, by its bitfield, widened as a display
+// widens it (the runtime's own rule).
 uint32_t component(uint32_t v, const fb_bitfield &f) {
     uint32_t max = (1u << f.length) - 1;
-    return ((v >> f.offset) & max) * 255 / max;
+    return rt::widenbits((v >> f.offset) & max, f.length);
 }
 
 uint32_t rgb(const uint8_t *p) {

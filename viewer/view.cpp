@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/screen/pixels.h"
 #include "keys.h"
 #include "view.h"
 
@@ -193,12 +194,9 @@ bool readpage(size_t first, size_t bytes) {
     return readat(v.screenfd, v.fresh.data(), bytes, static_cast<off_t>(first));
 }
 
-// A component of a pixel as 8 bits, as the simulated screen's PNG has it.
-uint32_t widen(uint32_t value, int bits) { return value * 255 / ((1u << bits) - 1); }
-
 // A 16-bit pixel (5, 6 and 5 bits) and a 32-bit one as 0xRRGGBB (8-bit
 // ones go through the palette).
-uint32_t rgb16(uint32_t h) { return widen(h >> 11, 5) << 16 | widen((h >> 5) & 63, 6) << 8 | widen(h & 31, 5); }
+uint32_t rgb16(uint32_t h) { return rt::rgb565(h); }  // as the runtime and the simulated screen widen it
 
 uint32_t rgb32(const view::viewstate &s, const uint8_t *p) {
     uint32_t w = p[0] | p[1] << 8 | p[2] << 16;

@@ -26,9 +26,10 @@ void resetgraphics();
 // when the driver refused it.
 bool loadpalette(int fd);
 
-// The picture drawn so far onto the screen, where the screen is emulated
-// (before a wait the program cannot be told about, as the end's key wait).
-void showscreen();
+// The picture drawn so far onto the screen, where the screen is emulated:
+// at each frame boundary the program marks, and before a wait the program
+// cannot be told about (the end's key wait).
+void present();
 
 // The end of the process: the screen back as it was found, where the
 // runtime emulated a mode on it.

@@ -157,7 +157,7 @@ int32_t endsequence(int32_t endvalue) {
     // Give the text screen back, after a key so the picture can be seen,
     // unless the program has a Ctrl-C waiting to be noticed.
     if (rt::geometrychanged()) {
-        rt::showscreen();
+        rt::present();
         if (dseg.ctcflag == 0) rt::chin1(0);
         rt::setmode(3);
     }

@@ -7,7 +7,8 @@ QMP. The same program runs on the simulated platform set to the same driver
 kind and start-up screen, keeping a picture at each stage, and every
 screendump must equal its picture: exactly on a 32-bit screen, within 7 a
 channel on a 16-bit one, whose 5- and 6-bit channels the emulator widens by
-shifting (31 comes back as 248) where the simulated screen scales (255).
+shifting (31 comes back as 248) where the simulated screen repeats the top
+bits, as displays do (255).
 The mouse is moved and clicked, and Shift held, through QMP; the position,
 the key state, the console's escapes and the exit status are checked too.
 

@@ -36,9 +36,6 @@ void stopemulating();
 
 bool emulating();
 
-// The shown page onto the real screen, now.
-void present();
-
 // The palette copy changed at these entries: the presented colours follow.
 void palettechanged(uint32_t first, uint32_t count);
 

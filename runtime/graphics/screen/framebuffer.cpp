@@ -204,7 +204,7 @@ void intr84(int32_t width, int32_t height, int32_t depth) {
         }
         dseg.attrib = 7;
     }
-    rt::showscreen();
+    rt::present();
 }
 
 void intr45(int32_t number) { rt::setmode(number); }
@@ -213,7 +213,7 @@ uint8_t *intr97(void) { return reinterpret_cast<uint8_t *>(&dseg.scrwidth); }
 
 // A frame is done: an emulated screen presents it.
 void intr98(void) {
-    rt::showscreen();
+    rt::present();
     uint32_t zero = 0;
     pf::ioctl(dseg.fbfd, FBIO_WAITFORVSYNC, &zero);
 }
@@ -221,7 +221,7 @@ void intr98(void) {
 void intr99(int32_t page) {
     dseg.yoff = (static_cast<uint32_t>(page) & 1) * dseg.yres;
     if (rt::emulating()) {
-        rt::showscreen();
+        rt::present();
         return;
     }
     fb_var_screeninfo pan{};

@@ -56,7 +56,7 @@ TEST(Framebuffer, StartUpScreensTheDepthsCannotAddressAreEmulated) {
         {32, 3400, false, int32_t(0xFF123456), int32_t(0xFF113355), 0x113355},  // blended onto 0
         {24, 0, false, 0x123456, 0x123456, 0x123456},
         {32, 0, true, int32_t(0xFF123456), int32_t(0xFF113355), 0x113355},
-        {16, 1700, false, 0x1234, 0x1234, 0x1044A4},  // widened by the screen's own rule
+        {16, 1700, false, 0x1234, 0x1234, 0x1045A5},  // widened as displays widen: top bits repeated
     };
     for (auto c : cases) {
         sim::framebuffer(800, 600, c.bits, c.line);
