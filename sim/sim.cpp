@@ -20,14 +20,17 @@
 
 namespace {
 
-// The seam's calls, in the order of their names below.
+// The seam's calls by number (c_open ...) and by name, from its one list.
 enum seamcall {
-    c_open, c_creat, c_close, c_read, c_write, c_lseek, c_ioctl, c_dup2, c_mmap, c_munmap, c_access, c_stat, c_fstat,
-    c_fork, c_execv, c_waitpid, c_exit, c_signal, c_sigaction, c_sigprocmask, c_raise, c_setitimer, c_gettimeofday, ncallnames
+#define PIRT_NUMBER(kind, result, name, parameters, call) c_##name,
+    PIRT_SEAM_CALLS(PIRT_NUMBER)
+#undef PIRT_NUMBER
+        ncallnames
 };
 constexpr const char *callnames[ncallnames] = {
-    "open", "creat", "close", "read", "write", "lseek", "ioctl", "dup2", "mmap", "munmap", "access", "stat", "fstat",
-    "fork", "execv", "waitpid", "_exit", "signal", "sigaction", "sigprocmask", "raise", "setitimer", "gettimeofday",
+#define PIRT_NAME(kind, result, name, parameters, call) #name,
+    PIRT_SEAM_CALLS(PIRT_NAME)
+#undef PIRT_NAME
 };
 
 int findcall(const char *name) {
@@ -430,7 +433,7 @@ pid_t waitpid(pid_t pid, int *status, int options) {
 }
 
 void _exit(int status) {
-    ++st.made[c_exit];
+    ++st.made[c__exit];
     ::_exit(status);
 }
 

@@ -44,11 +44,10 @@ const call &calls(size_t i);
 // How many calls of op were made on fd, and with how many bytes asked in all.
 size_t count(int fd, char op);
 
-// Every call of the seam by name: "open", "creat", "close", "read", "write",
-// "lseek", "ioctl", "dup2", "mmap", "munmap", "access", "stat", "fstat", "fork",
-// "execv", "waitpid", "_exit", "signal", "sigaction", "sigprocmask", "raise", "setitimer",
-// "gettimeofday". made() counts the calls since reset;
-// refuse() makes the next `times` calls of one fail with errno err (open,
+// Every call of the seam by its name in runtime/platform/calls.h ("open",
+// "write", "ioctl", "fork", ...). made() counts the calls since reset;
+// refuse() lets `skip` calls of one through, then makes the next `times`
+// fail with errno err (open,
 // mmap and the rest return what the system call returns on failure).
 size_t made(const char *call);
 void refuse(const char *call, int err, int times = 1, int skip = 0);
