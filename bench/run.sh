@@ -22,7 +22,8 @@ fi
 # A build folder of its own, without tests, so that it needs no test
 # framework and leaves the test builds as they are.
 dir=build/bench-$flavour
-cmake --preset "$flavour" -B "$dir" -DBUILD_TESTING=OFF >/dev/null
+cmake --preset "$flavour" -B "$dir" -DBUILD_TESTING=OFF >/dev/null 2>&1 ||
+    cmake --preset "$flavour" -B "$dir" -DBUILD_TESTING=OFF --fresh >/dev/null
 # The build's own output only when it fails: then nothing stale is run.
 if ! log=$(cmake --build "$dir" --target pirtbench pirev-sim 2>&1); then
     printf '%s\n' "$log" >&2

@@ -32,7 +32,11 @@ fi
 for preset in armhf host32 host32-ubsan host32-asan; do
     echo "== $preset"
     start=$SECONDS
-    if ! cmake --preset "$preset" -DBUILD_TESTING=ON >/dev/null || ! cmake --build --preset "$preset" -j "$jobs"; then
+    # A folder configured by an older layout of the flavours is configured
+    # afresh (the objects it holds are reused where they still fit).
+    if ! { cmake --preset "$preset" -DBUILD_TESTING=ON >/dev/null 2>&1 ||
+           cmake --preset "$preset" -DBUILD_TESTING=ON --fresh >/dev/null; } ||
+       ! cmake --build --preset "$preset" -j "$jobs"; then
         summary+=("$(printf '%-13s the build failed' "$preset")")
         status=1
         continue
