@@ -197,6 +197,46 @@ TEST(Pointer, ShowThenHideGivesEveryPixelBackAtEveryDepth) {
     }
 }
 
+// The pointer's save, draw and restore at every depth and wherever it is:
+// whole on the screen (the box walked as values) and across each edge it
+// can cross (cell by cell). The scenes are random bytes, so depth 0 has
+// bytes with bit 7 set and depth 32 words that are not opaque, which a
+// plain store would put back changed; depth 24 as plots leave it. The box
+// saved must hold each pixel as the read gives it, and hiding must give
+// every byte back.
+TEST(Pointer, EveryDepthAndEveryPlaceGivesThePictureBack) {
+    struct place {
+        const char *name;
+        int32_t x, y;
+    } places[] = {{"centre", 150, 90}, {"top left", 0, 0}, {"right edge", 315, 50},
+                  {"bottom edge", 40, 190}, {"bottom right", 318, 198}, {"past the corner", 320, 200}};
+    startup();
+    std::mt19937 rnd(11);
+    for (int32_t depth : {0, 8, 16, 24, 32}) {
+        mode(320, 200, depth);
+        for (const place &p : places) {
+            scene(rnd);
+            if (depth == 24)
+                for (size_t i = 3; i < dseg.framelen; i += 4) dseg.framebuf[i] = 0xFF;
+            std::vector<uint8_t> before = bytes();
+            std::vector<int32_t> reads;
+            for (int r = 0; r < 21; ++r)
+                for (int c = 0; c < 12; ++c) reads.push_back(intr44(p.x + c, p.y + r));
+            dseg.micex = p.x;
+            dseg.micey = p.y;
+            intr77(-1);
+            for (int r = 0; r < 21; ++r)
+                for (int c = 0; c < 12; ++c) {
+                    if (p.x + c >= 320 || p.y + r >= 200) continue;  // off the screen: nothing to save
+                    ASSERT_EQ(static_cast<int32_t>(rt::mousebg[12 * r + c]), reads[12 * r + c])
+                        << "depth " << depth << ", " << p.name << ", cell " << r << "," << c;
+                }
+            intr77(0);
+            ASSERT_TRUE(bytes() == before) << "depth " << depth << ", " << p.name;
+        }
+    }
+}
+
 TEST(Pointer, DrawsItsPictureInBlackAndWhite) {
     startup();
     for (int32_t depth : {8, 32}) {
