@@ -17,6 +17,9 @@ int32_t openo6(int32_t);  // open for output: the text output reset
 int32_t chin6(int32_t);   // a key, echoed on the screen
 int32_t chout6(int32_t c);
 void fullwind();          // the text window := the whole screen
+// The built-in font a screen of this height takes: 8 rows up to 200, 14 up
+// to 352, 16 above.
+int32_t fontheightfor(int32_t screenheight);
 
 // The palette copy, the screen's records and its descriptor and mapping,
 // and the mouse's descriptor, back to process start.

@@ -153,8 +153,7 @@ void intr84(int32_t width, int32_t height, int32_t depth) {
     dseg.scrheight = height;
     dseg.scrheight2 = rt::wrapmul(2, height);
     dseg.scrwidth = width;
-    int32_t font = height <= 200 ? 8 : height <= 352 ? 14 : 16;
-    dseg.fontheight = dseg.fontheight6 = font;
+    dseg.fontheight = dseg.fontheight6 = rt::fontheightfor(height);
     rt::openo6(0);
     rt::cursor(false);
     dseg.mouseptron = 0;  // the pointer counts as not drawn

@@ -24,12 +24,15 @@ struct fontchoice {
     int32_t height;
 };
 
-// Selector 0 takes the 16-row slot on a screen taller than 352 rows, the
-// 14-row font up to 352 and the 8-row one up to 200; 1 the 8-row font, 2 and
-// above the 14-row one.
+// Selector 0 takes the font of the screen's height (the 16-row slot, which
+// an installed font fills, above 352 rows); 1 the 8-row font, 2 and above
+// the 14-row one.
 fontchoice choosefont() {
     int32_t s = (dseg.nowdev >> 8) & 0xFF;
-    if (s == 0) s = dseg.scrheight <= 200 ? 1 : dseg.scrheight <= 352 ? 2 : 0;
+    if (s == 0) {
+        int32_t h = rt::fontheightfor(dseg.scrheight);
+        s = h == 8 ? 1 : h == 14 ? 2 : 0;
+    }
     if (s == 0) return {dseg.pfont16, dseg.fontheight6};
     if (s == 1) return {dseg.pfont8, 8};
     return {dseg.pfont14, 14};
@@ -68,6 +71,8 @@ void donl(int32_t h, uint32_t bg) {
 }  // namespace
 
 namespace rt {
+
+int32_t fontheightfor(int32_t screenheight) { return screenheight <= 200 ? 8 : screenheight <= 352 ? 14 : 16; }
 
 int32_t chout6(int32_t c) {
     fontchoice f = choosefont();
