@@ -58,6 +58,25 @@ def unread(fd):
     return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
 
 
+def drain(master, timeout=5):
+    """Everything left to read on the master side once no one holds the
+    slave side: reads end with EIO when it is all read."""
+    out = bytearray()
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        r, _, _ = select.select([master], [], [], 0.1)
+        if not r:
+            continue
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    return bytes(out)
+
+
 def run(name, args=(), keys=(), timeout=60, env=None, wrap=()):
     """Runs the program with args; each item of keys (bytes) is typed as one
     burst once the terminal is raw, with a pause between bursts so that a
@@ -94,7 +113,15 @@ def run(name, args=(), keys=(), timeout=60, env=None, wrap=()):
                 proc.kill()
                 raise TimeoutError(f"{name} {args} still running; output {bytes(out)!r}")
         after = termios.tcgetattr(slave)
+        # What the program wrote last may still be on its way to this side
+        # (the terminal hands it over in the kernel's own time, later on a
+        # busy machine): with the other side closed, reading to the end takes
+        # all of it.
+        os.close(slave)
+        slave = None
+        out += drain(master)
         return Result(proc.returncode, bytes(out), before, after)
     finally:
         os.close(master)
-        os.close(slave)
+        if slave is not None:
+            os.close(slave)
