@@ -23,27 +23,26 @@
 namespace {
 
 struct fbstate {
-    bool initialised;
-    bool present;
-    int fd;        // the memory file; every open of /dev/fb0 is a copy of it
-    uint32_t pad;  // bytes added to every row's length
-    sim::screen s;
-    uint32_t startw, starth, startbits;
-    bool zeroline, fixedrefused;
-    sim::driver kind;
-    uint32_t pages;  // the fixed kind's
-    bool bgr;
-    bool windowed;
-    uint32_t reportw, reporth;  // what a windowed fixed kind reports, 0 for its own mode
-    uint32_t reporty;           // the offset the fixed kind reports, which a request can move
-    uint32_t lastw, lasth, lastbits;  // the last mode set's request
-    bool changed;     // a mode set asked for another geometry since the screen was made
-    uint8_t *shown;   // screenmemory()'s mapping
-    size_t shownlen;
+    bool initialised = false;
+    bool present = false;
+    int fd = -1;       // the memory file; every open of /dev/fb0 is a copy of it
+    uint32_t pad = 0;  // bytes added to every row's length
+    sim::screen s{};
+    uint32_t startw = 0, starth = 0, startbits = 0;
+    bool zeroline = false, fixedrefused = false;
+    sim::driver kind = sim::driver::legacy;
+    uint32_t pages = 1;  // the fixed kind's
+    bool bgr = false;
+    bool windowed = false;
+    uint32_t reportw = 0, reporth = 0;  // what a windowed fixed kind reports, 0 for its own mode
+    uint32_t reporty = 0;               // the offset the fixed kind reports, which a request can move
+    uint32_t lastw = 0, lasth = 0, lastbits = 0;  // the last mode set's request
+    bool changed = false;    // a mode set asked for another geometry since the screen was made
+    uint8_t *shown = nullptr;  // screenmemory()'s mapping
+    size_t shownlen = 0;
 };
 
-fbstate st = {false, false, -1, 0, {}, 0, 0, 0, false, false, sim::driver::legacy, 1, false, false, 0, 0, 0, 0, 0, 0,
-              false, nullptr, 0};
+fbstate st;
 
 void init() {
     if (!st.initialised) simfb::reset();
@@ -242,6 +241,114 @@ bool screenshot(const char *path) {
 
 }  // namespace sim
 
+namespace {
+
+int refused() {
+    errno = EINVAL;
+    return -1;
+}
+
+// A request's effect on the pictures the environment asks for: a request
+// for two pages is a mode set, and one for another geometry shows the
+// picture that is about to go; the end of the process asks for a single
+// page, and shows the last one if no mode set has.
+// Every request is noted, also one refused; the picture goes out once the
+// request is taken.
+struct request {
+    bool change, last;
+};
+
+request noted(const fb_var_screeninfo &v) {
+    bool modeset = v.yres_virtual == 2 * v.yres;
+    request r = {modeset && (v.xres != st.lastw || v.yres != st.lasth || v.bits_per_pixel != st.lastbits),
+                 !modeset && v.yres_virtual == v.yres && !st.changed};
+    if (modeset) st.lastw = v.xres, st.lasth = v.yres, st.lastbits = v.bits_per_pixel;
+    return r;
+}
+
+void taken(request r) {
+    if ((r.change || r.last) && envshot() != nullptr) sim::screenshot(envshot());
+    st.changed = st.changed || r.change;
+}
+
+// The old firmware's driver: every geometry it offers, with the pages asked
+// for (one only, for the single kind); the offset asked for is taken, as a
+// pan would take it.
+int putlegacy(fb_var_screeninfo &v) {
+    request r = noted(v);
+    if (!accepted(v)) return refused();
+    taken(r);
+    bool samegeometry = v.xres == st.s.xres && v.yres == st.s.yres && v.bits_per_pixel == st.s.bits;
+    uint32_t vh = st.kind == sim::driver::single ? v.yres : v.yres_virtual;
+    setgeometry(v.xres, v.yres, vh, v.bits_per_pixel);
+    if (samegeometry && v.yoffset + st.s.yres <= st.s.yvres) st.s.yoffset = v.yoffset;
+    fillvar(v);
+    return shown(0);
+}
+
+// The kernel's emulation over a modern display driver: its one mode; other
+// sizes refused, other depths and heights ignored; windowed, a smaller size
+// is reported back. As on a real kernel, the offset asked for is what it
+// reports from then on, but only a pan moves the display.
+int putfixed(fb_var_screeninfo &v) {
+    request r = noted(v);
+    bool own = v.xres == st.s.xres && v.yres == st.s.yres && v.xres_virtual == st.s.xvres;
+    bool window = st.windowed && v.xres <= st.s.xres && v.yres <= st.s.yres;
+    if (!own && !window) return refused();
+    st.reportw = own ? 0 : v.xres;
+    st.reporth = own ? 0 : v.yres;
+    taken(r);
+    if (v.yoffset + st.s.yres <= st.s.yvres) st.reporty = v.yoffset;
+    fillvar(v);
+    return 0;
+}
+
+// What tells the kinds apart, in one record each, as a driver's operations.
+struct driverops {
+    const char *id;                      // the fixed information's name
+    int (*putvar)(fb_var_screeninfo &v);  // a request for a geometry
+    bool palette;                        // it takes colour maps
+    bool reportedpan;                    // a pan to the offset it reports moves nothing
+};
+
+const driverops &opsof(sim::driver kind) {
+    static const driverops legacy = {"pirt sim", putlegacy, true, false};
+    static const driverops fixed = {"pirtsimdrmfb", putfixed, false, true};
+    return kind == sim::driver::fixed ? fixed : legacy;  // single: legacy with one page
+}
+
+int putvar(fb_var_screeninfo &v) { return opsof(st.kind).putvar(v); }
+
+int getfix(fb_fix_screeninfo &f) {
+    if (st.fixedrefused) return refused();
+    memset(&f, 0, sizeof f);
+    strcpy(f.id, opsof(st.kind).id);
+    f.smem_len = st.s.linelength * st.s.yvres;
+    f.line_length = st.zeroline ? 0 : st.s.linelength;
+    f.visual = st.s.bits == 8 ? FB_VISUAL_PSEUDOCOLOR : FB_VISUAL_TRUECOLOR;
+    return 0;
+}
+
+int putcmap(const fb_cmap &c) {
+    if (c.start >= 256 || c.len > 256 - c.start || !opsof(st.kind).palette) return refused();
+    for (uint32_t i = 0; i < c.len; ++i) {
+        st.s.red[c.start + i] = c.red[i];
+        st.s.green[c.start + i] = c.green[i];
+        st.s.blue[c.start + i] = c.blue[i];
+    }
+    ++st.s.cmapwrites;
+    return shown(0);
+}
+
+int pan(const fb_var_screeninfo &v) {
+    if (v.yoffset + st.s.yres > st.s.yvres) return refused();
+    if (opsof(st.kind).reportedpan && v.yoffset == st.reporty) return 0;
+    st.s.yoffset = st.reporty = v.yoffset;
+    return shown(0);
+}
+
+}  // namespace
+
 namespace simfb {
 
 void reset() {
@@ -293,86 +400,14 @@ int ioctl(unsigned long request, void *arg) {
     case FBIOGET_VSCREENINFO:
         fillvar(*static_cast<fb_var_screeninfo *>(arg));
         return 0;
-    case FBIOPUT_VSCREENINFO: {
-        fb_var_screeninfo &v = *static_cast<fb_var_screeninfo *>(arg);
-        // A request for two pages is a mode set: one for another geometry
-        // shows the picture that is about to go; the end of the process asks
-        // for a single page, and shows the last one if no mode set has.
-        bool modeset = v.yres_virtual == 2 * v.yres;
-        bool change = modeset && (v.xres != st.lastw || v.yres != st.lasth || v.bits_per_pixel != st.lastbits);
-        bool last = !modeset && v.yres_virtual == v.yres && !st.changed;
-        if (modeset) st.lastw = v.xres, st.lasth = v.yres, st.lastbits = v.bits_per_pixel;
-        if (st.kind == sim::driver::fixed) {
-            // One mode: other sizes are refused, other depths and heights
-            // ignored; windowed, a smaller size is reported back.
-            bool own = v.xres == st.s.xres && v.yres == st.s.yres && v.xres_virtual == st.s.xvres;
-            bool window = st.windowed && v.xres <= st.s.xres && v.yres <= st.s.yres;
-            if (!own && !window) {
-                errno = EINVAL;
-                return -1;
-            }
-            st.reportw = own ? 0 : v.xres;
-            st.reporth = own ? 0 : v.yres;
-            if ((change || last) && envshot() != nullptr) sim::screenshot(envshot());
-            st.changed = st.changed || change;
-            // As on a real kernel: the offset asked for is what it reports
-            // from now on, but only a pan moves the display.
-            if (v.yoffset + st.s.yres <= st.s.yvres) st.reporty = v.yoffset;
-            fillvar(v);
-            return 0;
-        }
-        if (!accepted(v)) {
-            errno = EINVAL;
-            return -1;
-        }
-        if ((change || last) && envshot() != nullptr) sim::screenshot(envshot());
-        st.changed = st.changed || change;
-        bool samegeometry = v.xres == st.s.xres && v.yres == st.s.yres && v.bits_per_pixel == st.s.bits;
-        uint32_t vh = st.kind == sim::driver::single ? v.yres : v.yres_virtual;
-        setgeometry(v.xres, v.yres, vh, v.bits_per_pixel);
-        // The offset asked for is taken, as a pan would take it.
-        if (samegeometry && v.yoffset + st.s.yres <= st.s.yvres) st.s.yoffset = v.yoffset;
-        fillvar(v);
-        return shown(0);
-    }
-    case FBIOGET_FSCREENINFO: {
-        if (st.fixedrefused) {
-            errno = EINVAL;
-            return -1;
-        }
-        fb_fix_screeninfo &f = *static_cast<fb_fix_screeninfo *>(arg);
-        memset(&f, 0, sizeof f);
-        strcpy(f.id, st.kind == sim::driver::fixed ? "pirtsimdrmfb" : "pirt sim");
-        f.smem_len = st.s.linelength * st.s.yvres;
-        f.line_length = st.zeroline ? 0 : st.s.linelength;
-        f.visual = st.s.bits == 8 ? FB_VISUAL_PSEUDOCOLOR : FB_VISUAL_TRUECOLOR;
-        return 0;
-    }
-    case FBIOPUTCMAP: {
-        const fb_cmap &c = *static_cast<const fb_cmap *>(arg);
-        if (c.start >= 256 || c.len > 256 - c.start || st.kind == sim::driver::fixed) {
-            errno = EINVAL;
-            return -1;
-        }
-        for (uint32_t i = 0; i < c.len; ++i) {
-            st.s.red[c.start + i] = c.red[i];
-            st.s.green[c.start + i] = c.green[i];
-            st.s.blue[c.start + i] = c.blue[i];
-        }
-        ++st.s.cmapwrites;
-        return shown(0);
-    }
-    case FBIOPAN_DISPLAY: {
-        const fb_var_screeninfo &v = *static_cast<const fb_var_screeninfo *>(arg);
-        if (v.yoffset + st.s.yres > st.s.yvres) {
-            errno = EINVAL;
-            return -1;
-        }
-        // The fixed kind pans only to an offset other than the one it reports.
-        if (st.kind == sim::driver::fixed && v.yoffset == st.reporty) return 0;
-        st.s.yoffset = st.reporty = v.yoffset;
-        return shown(0);
-    }
+    case FBIOPUT_VSCREENINFO:
+        return putvar(*static_cast<fb_var_screeninfo *>(arg));
+    case FBIOGET_FSCREENINFO:
+        return getfix(*static_cast<fb_fix_screeninfo *>(arg));
+    case FBIOPUTCMAP:
+        return putcmap(*static_cast<const fb_cmap *>(arg));
+    case FBIOPAN_DISPLAY:
+        return pan(*static_cast<const fb_var_screeninfo *>(arg));
     case FBIO_WAITFORVSYNC:
         ++st.s.vsyncs;
         frame();
@@ -382,8 +417,7 @@ int ioctl(unsigned long request, void *arg) {
         st.s.blanked = reinterpret_cast<uintptr_t>(arg) != FB_BLANK_UNBLANK;
         return shown(0);
     }
-    errno = EINVAL;
-    return -1;
+    return refused();
 }
 
 }  // namespace simfb
