@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
@@ -17,11 +18,19 @@ inline double now() {
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
+// The rounds each measure takes: `usual`, or PIRT_BENCH_ROUNDS (1 for the
+// test command's smoke run, which checks that every row runs, not figures).
+inline int rounds(int usual) {
+    const char *env = getenv("PIRT_BENCH_ROUNDS");
+    int n = env != nullptr ? atoi(env) : 0;
+    return n > 0 ? n : usual;
+}
+
 // Seconds per call of fn (which does `per` operations), best of 7 rounds.
 template <class F>
 double perop(F fn, long per) {
     double best = 1e30;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0, n = rounds(7); round < n; ++round) {
         double t0 = now();
         fn();
         best = std::min(best, (now() - t0) / per);
@@ -35,7 +44,7 @@ double perop(F fn, long per) {
 template <class A, class B>
 std::pair<double, double> pair(A a, B b, long per) {
     double besta = 1e30, bestb = 1e30;
-    for (int round = 0; round < 9; ++round) {
+    for (int round = 0, n = rounds(9); round < n; ++round) {
         double t0 = now();
         a();
         double t1 = now();
