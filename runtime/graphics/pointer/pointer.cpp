@@ -25,7 +25,11 @@ namespace {
 
 // The pointer as it looks, tip at the top left: # black, . white, blank
 // leaves the pixel alone.
-constexpr const char smptr[21][13] = {
+// The pointer's size in pixels: every walk of its box goes by these.
+constexpr int ptrw = 12, ptrh = 21;
+static_assert(ptrw * ptrh == sizeof rt::mousebg / sizeof rt::mousebg[0], "the saved box holds the pointer's pixels");
+
+constexpr const char smptr[ptrh][ptrw + 1] = {
     "#           ",
     "##          ",
     "#.#         ",
@@ -52,7 +56,7 @@ constexpr const char smptr[21][13] = {
 constexpr int cells(char what) {
     int n = 0;
     for (const auto &row : smptr)
-        for (int c = 0; c < 12; ++c) n += row[c] == what;
+        for (int c = 0; c < ptrw; ++c) n += row[c] == what;
     return n;
 }
 static_assert(cells('#') == 53 && cells('.') == 73 && cells(' ') == 126, "the picture as drawn");
@@ -60,18 +64,19 @@ static_assert(cells('#') == 53 && cells('.') == 73 && cells(' ') == 126, "the pi
 // The picture's cells from the bottom right up, so that the tip comes last.
 template <class fn>
 void eachcell(fn visit) {
-    for (int r = 20; r >= 0; --r)
-        for (int c = 11; c >= 0; --c) visit(r, c, rt::wrapadd(dseg.mousex, c), rt::wrapadd(dseg.mousey, r));
+    for (int r = ptrh - 1; r >= 0; --r)
+        for (int c = ptrw - 1; c >= 0; --c) visit(r, c, rt::wrapadd(dseg.mousex, c), rt::wrapadd(dseg.mousey, r));
 }
 
-// The pointer's 12 x 21 pixels when all lie on the drawable area and in the
+// The pointer's ptrw x ptrh pixels when all lie on the drawable area and in the
 // mapping: then each is visited once, in any order, through the depth's
 // store and load without a test per pixel. Null near an edge, where the
 // cells go one by one through the plot and the read.
 uint8_t *whole(size_t &stride) {
     stride = size_t{static_cast<uint32_t>(dseg.scrwidth)} * rt::depthnow->plotbytes;
-    uint8_t *top = rt::runaddress(dseg.mousex, dseg.mousey, 12);
-    return top != nullptr && rt::runaddress(dseg.mousex, rt::wrapadd(dseg.mousey, 20), 12) != nullptr ? top : nullptr;
+    uint8_t *top = rt::runaddress(dseg.mousex, dseg.mousey, ptrw);
+    uint8_t *bottom = rt::runaddress(dseg.mousex, rt::wrapadd(dseg.mousey, ptrh - 1), ptrw);
+    return top != nullptr && bottom != nullptr ? top : nullptr;
 }
 
 // Calls f with a value of the pixel's type, for pixels of 1, 2 or 4 bytes:
@@ -89,19 +94,19 @@ void bysize(uint32_t bytes, F f) {
 // The box as values, or values into the box, in pixels of type T.
 template <class T>
 void takebox(const uint8_t *p, size_t stride) {
-    for (int r = 0; r < 21; ++r, p += stride)
-        for (int c = 0; c < 12; ++c) {
+    for (int r = 0; r < ptrh; ++r, p += stride)
+        for (int c = 0; c < ptrw; ++c) {
             T v;
             memcpy(&v, p + c * sizeof v, sizeof v);
-            rt::mousebg[12 * r + c] = v;
+            rt::mousebg[ptrw * r + c] = v;
         }
 }
 
 template <class T>
 void givebox(uint8_t *p, size_t stride) {
-    for (int r = 0; r < 21; ++r, p += stride)
-        for (int c = 0; c < 12; ++c) {
-            T v = static_cast<T>(rt::mousebg[12 * r + c]);
+    for (int r = 0; r < ptrh; ++r, p += stride)
+        for (int c = 0; c < ptrw; ++c) {
+            T v = static_cast<T>(rt::mousebg[ptrw * r + c]);
             memcpy(p + c * sizeof v, &v, sizeof v);
         }
 }
@@ -111,14 +116,14 @@ void savembg() {
     size_t stride;
     if (uint8_t *p = whole(stride)) {
         if (d.how == rt::combine::opaque) {  // the read leaves out the forced alpha
-            for (int r = 0; r < 21; ++r, p += stride)
-                for (int c = 0; c < 12; ++c) rt::mousebg[12 * r + c] = d.load(p + c * d.plotbytes);
+            for (int r = 0; r < ptrh; ++r, p += stride)
+                for (int c = 0; c < ptrw; ++c) rt::mousebg[ptrw * r + c] = d.load(p + c * d.plotbytes);
         } else {
             bysize(d.plotbytes, [&]<class T>(T) { takebox<T>(p, stride); });
         }
         return;
     }
-    eachcell([](int r, int c, int32_t x, int32_t y) { rt::mousebg[12 * r + c] = rt::readpixel(x, y); });
+    eachcell([](int r, int c, int32_t x, int32_t y) { rt::mousebg[ptrw * r + c] = rt::readpixel(x, y); });
 }
 
 // A saved value back into its pixel: stored as it is where a plot would
@@ -138,8 +143,8 @@ void restmbg() {
     size_t stride;
     if (uint8_t *p = whole(stride)) {
         if (d.how == rt::combine::opaque) {  // the store forces the alpha again
-            for (int r = 0; r < 21; ++r, p += stride)
-                for (int c = 0; c < 12; ++c) putback(d, p + c * d.plotbytes, rt::mousebg[12 * r + c]);
+            for (int r = 0; r < ptrh; ++r, p += stride)
+                for (int c = 0; c < ptrw; ++c) putback(d, p + c * d.plotbytes, rt::mousebg[ptrw * r + c]);
         } else {  // every other rule puts the saved value back as it is
             bysize(d.plotbytes, [&]<class T>(T) { givebox<T>(p, stride); });
         }
@@ -148,7 +153,7 @@ void restmbg() {
     eachcell([&](int r, int c, int32_t x, int32_t y) {
         dseg.penx = x;  // as the plot would
         dseg.peny = y;
-        if (uint8_t *p = rt::pixeladdress(x, y)) putback(d, p, rt::mousebg[12 * r + c]);
+        if (uint8_t *p = rt::pixeladdress(x, y)) putback(d, p, rt::mousebg[ptrw * r + c]);
     });
 }
 
@@ -160,8 +165,8 @@ void showmptr() {
     if (p != nullptr && d.plain(0, &black) && d.plain(d.white, &white)) {
         bysize(d.plotbytes, [&]<class T>(T) {
             const T b = static_cast<T>(black), w = static_cast<T>(white);
-            for (int r = 0; r < 21; ++r, p += stride)
-                for (int c = 0; c < 12; ++c) {
+            for (int r = 0; r < ptrh; ++r, p += stride)
+                for (int c = 0; c < ptrw; ++c) {
                     if (smptr[r][c] == '#') memcpy(p + c * sizeof b, &b, sizeof b);
                     if (smptr[r][c] == '.') memcpy(p + c * sizeof w, &w, sizeof w);
                 }
@@ -169,8 +174,8 @@ void showmptr() {
         return;
     }
     if (p != nullptr) {
-        for (int r = 0; r < 21; ++r, p += stride)
-            for (int c = 0; c < 12; ++c) {
+        for (int r = 0; r < ptrh; ++r, p += stride)
+            for (int c = 0; c < ptrw; ++c) {
                 if (smptr[r][c] == '#') d.store(p + c * d.plotbytes, 0);
                 if (smptr[r][c] == '.') d.store(p + c * d.plotbytes, d.white);
             }

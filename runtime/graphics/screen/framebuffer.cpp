@@ -102,12 +102,13 @@ bool geometrychanged() {
 void setmode(int32_t number) {
     const videomode *m = svtbl;
     while (m->number != number && m->number != -1) ++m;
-    dseg.attrib = 7;
+    dseg.attrib = 7;  // as a mode set of the PC's BIOS leaves it: light grey, the text colour
     conout(12);
     if (m->number == 3)
         intr84(dseg.scrwidth0, dseg.scrheight0, dseg.scrdepth0);
     else
         intr84(m->width, m->height, m->depth);
+    // Modes 0 to 3 are the PC's text modes: on them the console's cursor shows.
     if (static_cast<uint32_t>(number) < 4) cursor(true);
 }
 
@@ -146,6 +147,8 @@ void intr40(void) {
 void intr84(int32_t width, int32_t height, int32_t depth) {
     unmap();
     rt::stopemulating();  // no present while the screen changes under it
+    // A depth is a whole number of bytes, 0 to 56 (the bits below 8 and above
+    // 56 of the number asked for are dropped), and draws as 32 above 32.
     depth &= 0x38;
     if (depth > 32) depth = 32;
     dseg.scrdepth = depth;
@@ -201,6 +204,8 @@ void intr84(int32_t width, int32_t height, int32_t depth) {
             if (rt::emulate(2)) rt::loadpalette(fd);
             intr40();
         }
+        // The default palette's entry 7 (light grey) on 0: the text colour of
+        // the palette depths, whatever openo6 chose above.
         dseg.attrib = 7;
     }
     rt::present();
