@@ -20,6 +20,26 @@ inline uint8_t *pixelat(int32_t x, int32_t y, uint32_t shift) {
     return dseg.framebuf + (static_cast<uint32_t>(index) << shift);
 }
 
+// A rectangle of pixels: corner (x, y), w columns, h rows, in 64 bits so that
+// no corner plus size overflows.
+struct rect {
+    int64_t x, y, w, h;
+};
+
+// r cut to the drawable area (the screen's columns, the rows of both pages):
+// every routine that touches a rectangle visits only this part, as plots
+// elsewhere are dropped. False when nothing of it is left.
+inline bool cliprect(rect &r) {
+    int64_t x1 = r.x + r.w, y1 = r.y + r.h;
+    if (r.x < 0) r.x = 0;
+    if (r.y < 0) r.y = 0;
+    if (x1 > dseg.scrwidth) x1 = dseg.scrwidth;
+    if (y1 > dseg.scrheight2) y1 = dseg.scrheight2;
+    r.w = x1 - r.x;
+    r.h = y1 - r.y;
+    return r.w > 0 && r.h > 0;
+}
+
 // Plots one pixel by the rule of the current depth and moves the pen there.
 // Points outside the drawable rows and columns, or past the mapping, are
 // dropped.

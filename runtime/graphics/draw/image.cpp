@@ -5,16 +5,15 @@
 
 #include "core/core.h"
 #include "graphics/draw/depth.h"
+#include "graphics/draw/draw.h"
 
 extern "C" void intr81(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t *img) {
     dseg.image = const_cast<uint8_t *>(img);
     dseg.imagehi = height;
     int64_t b = rt::depthnow->copybytes();
-    int64_t x0 = x > 0 ? x : 0, y0 = y > 0 ? y : 0;
-    int64_t x1 = int64_t{x} + width, y1 = int64_t{y} + height;
-    if (x1 > dseg.scrwidth) x1 = dseg.scrwidth;
-    if (y1 > dseg.scrheight2) y1 = dseg.scrheight2;
-    if (x0 >= x1 || y0 >= y1) return;
+    rt::rect on = {x, y, width, height};
+    if (!rt::cliprect(on)) return;
+    int64_t x0 = on.x, y0 = on.y, x1 = on.x + on.w, y1 = on.y + on.h;
     int64_t rowbytes = int64_t{width} * b, len = (x1 - x0) * b, pitch = int64_t{dseg.scrwidth} * b;
     // The rows that lie wholly inside the mapping are the first ones: the
     // count comes from one division, and the rows then need only a copy.

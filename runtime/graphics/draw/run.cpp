@@ -32,22 +32,21 @@ void fillrun(uint8_t *p, uint32_t size, uint32_t value, uint32_t n) {
         fillwords(p, value, n);
 }
 
-// The columns [x, x + n) cut to the screen's width: pixels outside it are
-// dropped by every plot and read, so they need no visit.
-bool clip(int64_t &x, int64_t &n) {
-    int64_t end = x + n;
-    if (x < 0) x = 0;
-    if (end > dseg.scrwidth) end = dseg.scrwidth;
-    n = end - x;
-    return n > 0;
+// The part of row y from x, n pixels long, that is drawable.
+bool cliprow(int32_t x, int32_t y, int64_t n, int64_t &cx, int64_t &cn) {
+    rect r = {x, y, n, 1};
+    bool any = cliprect(r);
+    cx = r.x;
+    cn = r.w;
+    return any;
 }
 
 }  // namespace
 
 void plotrun(int32_t x, int32_t y, int64_t n, uint32_t colour) {
     if (n <= 0) return;
-    int64_t cx = x, cn = n;
-    if (clip(cx, cn)) {
+    int64_t cx, cn;
+    if (cliprow(x, y, n, cx, cn)) {
         const depthrule &d = *depthnow;
         uint8_t *p = runaddress(static_cast<int32_t>(cx), y, static_cast<uint32_t>(cn));
         uint32_t value;
@@ -121,9 +120,9 @@ bool copiesplainly(const uint8_t *from, uint32_t n) {
 
 void copyrun(int32_t x, int32_t y, int32_t from, int64_t n) {
     if (n <= 0) return;
-    int64_t cx = x, cn = n;
+    int64_t cx, cn;
     const depthrule &d = *depthnow;
-    if (clip(cx, cn)) {
+    if (cliprow(x, y, n, cx, cn)) {
         int32_t x0 = static_cast<int32_t>(cx);
         uint32_t count = static_cast<uint32_t>(cn);
         uint8_t *to = runaddress(x0, y, count);
@@ -143,11 +142,18 @@ void copyrun(int32_t x, int32_t y, int32_t from, int64_t n) {
 
 namespace {
 
-// The rows i in [first, last) of a rectangle whose row y + i is drawable:
-// plots on the others are dropped.
-void drawable(int32_t y, int64_t rows, int64_t &first, int64_t &last) {
-    first = -int64_t{y} > 0 ? -int64_t{y} : 0;
-    last = int64_t{dseg.scrheight2} - y < rows ? int64_t{dseg.scrheight2} - y : rows;
+// The drawable part of a rectangle: its rows i in [first, last) (those
+// whose row y + i is drawable) and its columns [cx, cx + cn); false, with no
+// rows, when nothing of it is drawable.
+bool drawable(int32_t x, int32_t y, int64_t width, int64_t rows, int64_t &first, int64_t &last, int64_t &cx,
+              int64_t &cn) {
+    rect r = {x, y, width, rows};
+    bool any = cliprect(r);
+    first = r.y - y;
+    last = any ? first + r.h : first;
+    cx = r.x;
+    cn = r.w;
+    return any;
 }
 
 // The address of the block of rows [y, y + rows) from column x, width n,
@@ -162,11 +168,11 @@ uint8_t *blockaddress(int32_t x, int64_t y, uint32_t n, int64_t rows) {
 }  // namespace
 
 void plotrect(int32_t x, int32_t y, int64_t width, int64_t rows, uint32_t colour) {
-    int64_t first, last, cx = x, cn = width;
-    drawable(y, rows, first, last);
+    int64_t first, last, cx, cn;
+    bool any = drawable(x, y, width, rows, first, last, cx, cn);
     const depthrule &d = *depthnow;
     uint32_t value;
-    uint8_t *block = clip(cx, cn) ? blockaddress(static_cast<int32_t>(cx), y + first, static_cast<uint32_t>(cn), last - first) : nullptr;
+    uint8_t *block = any ? blockaddress(static_cast<int32_t>(cx), y + first, static_cast<uint32_t>(cn), last - first) : nullptr;
     if (block != nullptr && cn == dseg.scrwidth && d.plain(colour, &value)) {
         fillrun(block, d.plotbytes, value, static_cast<uint32_t>((last - first) * cn));  // whole rows: one run
         first = last;
@@ -179,13 +185,13 @@ void plotrect(int32_t x, int32_t y, int64_t width, int64_t rows, uint32_t colour
 }
 
 void copyrect(int32_t x, int32_t y, int32_t from, int64_t width, int64_t rows) {
-    int64_t first, last, cx = x, cn = width;
-    drawable(y, rows, first, last);
+    int64_t first, last, cx, cn;
+    bool any = drawable(x, y, width, rows, first, last, cx, cn);
     // Of those, the rows whose source is drawable too, in [mid0, mid1).
     int64_t mid0 = first > -int64_t{from} ? first : -int64_t{from};
     int64_t mid1 = last < int64_t{dseg.scrheight2} - from ? last : int64_t{dseg.scrheight2} - from;
     const depthrule &d = *depthnow;
-    bool fast = mid0 < mid1 && clip(cx, cn);
+    bool fast = mid0 < mid1 && any;
     uint32_t n = static_cast<uint32_t>(cn);
     uint8_t *to = fast ? blockaddress(static_cast<int32_t>(cx), y + mid0, n, mid1 - mid0) : nullptr;
     uint8_t *src = fast ? blockaddress(static_cast<int32_t>(cx), from + mid0, n, mid1 - mid0) : nullptr;

@@ -28,19 +28,6 @@ int32_t openo6(int32_t) {
 
 }  // namespace rt
 
-namespace {
-
-// Rows [top, top + rows) of the drawable area's height: rows outside it are
-// dropped by every plot, so they need no visit.
-void cliprows(int64_t &top, int64_t &rows) {
-    int64_t end = top + rows;
-    if (top < 0) top = 0;
-    if (end > dseg.scrheight2) end = dseg.scrheight2;
-    rows = end > top ? end - top : 0;
-}
-
-}  // namespace
-
 extern "C" {
 
 void intr69(int32_t attribute) { dseg.attrib = attribute; }
@@ -53,11 +40,11 @@ void intr70(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t mode, int32_
     dseg.windmode = mode;
     if (clear != 0) {
         int64_t h = dseg.fontheight;
-        int64_t top = h * y0, rows = h * (int64_t{y1} + 1) - top;
-        int64_t left = int64_t{x0} * 8, width = (int64_t{x1} + 1) * 8 - left;
+        int64_t top = h * y0, left = int64_t{x0} * 8;
+        rt::rect window = {left, top, (int64_t{x1} + 1) * 8 - left, h * (int64_t{y1} + 1) - top};
         uint32_t bg = rt::depthnow->background(static_cast<uint32_t>(dseg.attrib));
-        cliprows(top, rows);
-        if (width > 0 && rows > 0) rt::plotrect(static_cast<int32_t>(left), static_cast<int32_t>(top), width, rows, bg);
+        if (rt::cliprect(window))
+            rt::plotrect(static_cast<int32_t>(window.x), static_cast<int32_t>(window.y), window.w, window.h, bg);
     }
     dseg.penx = rt::wrapmul(x0, 8);
     dseg.peny = rt::wrapmul(dseg.fontheight, y0);
@@ -91,11 +78,12 @@ void intr72(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t attribute) {
         for (int64_t c = c0; c <= c1; ++c) {
             int64_t left = 8 * c, top = h * r;
             uint32_t ref = rt::readpixel(static_cast<int32_t>(left + 7), static_cast<int32_t>(top + h - 2));
-            // A cell of a very tall font reaches far below the screen: its
-            // rows there are dropped by every plot, so they are not visited.
-            int64_t bottom = top + h < dseg.scrheight2 ? top + h : dseg.scrheight2;
-            for (int64_t y = top; y < bottom; ++y)
-                for (int64_t x = left; x < left + 8; ++x) {
+            // Only the cell's drawable part is visited (a cell of a very tall
+            // font reaches far below the screen).
+            rt::rect cell = {left, top, 8, h};
+            if (!rt::cliprect(cell)) continue;
+            for (int64_t y = cell.y; y < cell.y + cell.h; ++y)
+                for (int64_t x = cell.x; x < cell.x + cell.w; ++x) {
                     int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
                     rt::plot(px, py, rt::readpixel(px, py) == ref ? bg : fg);
                 }
