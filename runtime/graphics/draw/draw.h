@@ -20,6 +20,19 @@ inline uint8_t *pixelat(int32_t x, int32_t y, uint32_t shift) {
     return dseg.framebuf + (static_cast<uint32_t>(index) << shift);
 }
 
+// The one dispatch on the drawing's pixel size: calls f with a value of the
+// pixel's type (1, 2 or 4 bytes), so that a walk of plain values runs
+// without a call or a test of the size per pixel.
+template <class F>
+void bysize(uint32_t bytes, F f) {
+    if (bytes == 1)
+        f(uint8_t{});
+    else if (bytes == 2)
+        f(uint16_t{});
+    else
+        f(uint32_t{});
+}
+
 // A rectangle of pixels: corner (x, y), w columns, h rows, in 64 bits so that
 // no corner plus size overflows.
 struct rect {

@@ -97,12 +97,8 @@ void stores(const stretch &st, uint32_t pattern, uint32_t colour) {
     uint32_t value;
     if (!d.plain(colour, &value))
         walkstretch(st, pattern, d.plotbytes, [&d, colour](uint8_t *p) { d.store(p, colour); });
-    else if (d.plotbytes == 1)
-        plainstretch<uint8_t>(st, pattern, value);
-    else if (d.plotbytes == 2)
-        plainstretch<uint16_t>(st, pattern, value);
     else
-        plainstretch<uint32_t>(st, pattern, value);
+        rt::bysize(d.plotbytes, [&]<class T>(T) { plainstretch<T>(st, pattern, value); });
 }
 
 // Bresenham's walk from the pen to (x, y). A 1 bit of the pattern, read from

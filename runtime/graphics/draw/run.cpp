@@ -81,12 +81,7 @@ void plotglyphrow(int32_t x, int32_t y, uint8_t bits, uint32_t fg, uint32_t bg, 
     uint8_t *p = runaddress(x, y, 8);
     uint32_t fv, bv;
     if (p != nullptr && d.plain(fg, &fv) && d.plain(bg, &bv)) {
-        if (d.plotbytes == 1)
-            plainglyphrow<uint8_t>(p, bits, fv, bv, transparent);
-        else if (d.plotbytes == 2)
-            plainglyphrow<uint16_t>(p, bits, fv, bv, transparent);
-        else
-            plainglyphrow<uint32_t>(p, bits, fv, bv, transparent);
+        bysize(d.plotbytes, [&]<class T>(T) { plainglyphrow<T>(p, bits, fv, bv, transparent); });
     } else if (p != nullptr) {
         for (int k = 0; k < 8; ++k, p += d.plotbytes, bits = static_cast<uint8_t>(bits << 1))
             if (bits & 0x80)

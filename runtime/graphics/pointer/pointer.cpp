@@ -79,18 +79,6 @@ uint8_t *whole(size_t &stride) {
     return top != nullptr && bottom != nullptr ? top : nullptr;
 }
 
-// Calls f with a value of the pixel's type, for pixels of 1, 2 or 4 bytes:
-// the box's walks then move plain values without a call per pixel.
-template <class F>
-void bysize(uint32_t bytes, F f) {
-    if (bytes == 1)
-        f(uint8_t{});
-    else if (bytes == 2)
-        f(uint16_t{});
-    else
-        f(uint32_t{});
-}
-
 // The box as values, or values into the box, in pixels of type T.
 template <class T>
 void takebox(const uint8_t *p, size_t stride) {
@@ -119,7 +107,7 @@ void savembg() {
             for (int r = 0; r < ptrh; ++r, p += stride)
                 for (int c = 0; c < ptrw; ++c) rt::mousebg[ptrw * r + c] = d.load(p + c * d.plotbytes);
         } else {
-            bysize(d.plotbytes, [&]<class T>(T) { takebox<T>(p, stride); });
+            rt::bysize(d.plotbytes, [&]<class T>(T) { takebox<T>(p, stride); });
         }
         return;
     }
@@ -146,7 +134,7 @@ void restmbg() {
             for (int r = 0; r < ptrh; ++r, p += stride)
                 for (int c = 0; c < ptrw; ++c) putback(d, p + c * d.plotbytes, rt::mousebg[ptrw * r + c]);
         } else {  // every other rule puts the saved value back as it is
-            bysize(d.plotbytes, [&]<class T>(T) { givebox<T>(p, stride); });
+            rt::bysize(d.plotbytes, [&]<class T>(T) { givebox<T>(p, stride); });
         }
         return;
     }
@@ -163,7 +151,7 @@ void showmptr() {
     uint8_t *p = whole(stride);
     uint32_t black, white;
     if (p != nullptr && d.plain(0, &black) && d.plain(d.white, &white)) {
-        bysize(d.plotbytes, [&]<class T>(T) {
+        rt::bysize(d.plotbytes, [&]<class T>(T) {
             const T b = static_cast<T>(black), w = static_cast<T>(white);
             for (int r = 0; r < ptrh; ++r, p += stride)
                 for (int c = 0; c < ptrw; ++c) {
