@@ -292,6 +292,46 @@ TEST(Emulated, AFoundModeTheDriverWillNotTakeBackIsReadFromIt) {
     EXPECT_EQ(shown[1 * 640 + 10], 0u);
 }
 
+// Where the picture lands, from numbers worked out by hand: the largest
+// whole scale that fits, or the smallest shrink, centred.
+TEST(Emulated, ThePictureIsPlacedScaledAndCentred) {
+    struct {
+        uint32_t realw, realh;
+        int32_t w, h;
+        uint32_t left, top, outw, outh;
+    } cases[] = {
+        {1280, 720, 320, 200, 160, 60, 960, 600},    // scale 3
+        {1920, 1080, 640, 480, 320, 60, 1280, 960},  // scale 2
+        {640, 480, 800, 600, 120, 90, 400, 300},     // every second pixel
+        {1280, 720, 1024, 768, 384, 168, 512, 384},  // every second pixel
+        {640, 480, 640, 400, 0, 40, 640, 400},       // scale 1, black above and below
+    };
+    for (auto c : cases) {
+        sim::framebuffer(c.realw, c.realh, 32);
+        sim::driverkind(sim::driver::fixed, 2);
+        rt::setfbp();
+        setmode(-1, c.w, c.h, 16);
+        for (int32_t y = 0; y < c.h; ++y) {
+            intr43(0, y);
+            intr42(c.w - 1, y, 0xFFFF);
+        }
+        intr98();
+        std::vector<uint32_t> shown(size_t(c.realw) * c.realh);
+        ASSERT_TRUE(sim::visible(shown.data(), shown.size()));
+        uint32_t x0 = c.realw, y0 = c.realh, x1 = 0, y1 = 0;
+        for (uint32_t y = 0; y < c.realh; ++y)
+            for (uint32_t x = 0; x < c.realw; ++x)
+                if (shown[size_t(y) * c.realw + x] != 0) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+                    ASSERT_EQ(shown[size_t(y) * c.realw + x], 0xFFFFFFu);
+                }
+        EXPECT_EQ(x0, c.left) << c.w << "x" << c.h << " on " << c.realw << "x" << c.realh;
+        EXPECT_EQ(y0, c.top) << c.w << "x" << c.h;
+        EXPECT_EQ(x1 - x0, c.outw) << c.w << "x" << c.h;
+        EXPECT_EQ(y1 - y0, c.outh) << c.w << "x" << c.h;
+    }
+}
+
 TEST(Emulated, TheEndGivesTheRealScreenBackAsFound) {
     sim::framebuffer(640, 480, 32);
     sim::driverkind(sim::driver::fixed, 2);
