@@ -96,7 +96,7 @@ void presentrow(const uint8_t *src, uint8_t *dst) {
 // A real page cleared to black, borders and all.
 void blackpage(uint32_t page) {
     uint64_t at = uint64_t{page} * driver.var.yres * driver.line, n = uint64_t{driver.var.yres} * driver.line;
-    if (at + n <= driver.maplen) memset(driver.map + at, 0, n);
+    if (driver.map != nullptr && at + n <= driver.maplen) memset(driver.map + at, 0, n);
     if (page < 2) emulated.current[page] = false;
 }
 
@@ -141,6 +141,7 @@ void whenwaiting() {
 void unmapdriver() {
     if (driver.map != nullptr) pf::munmap(driver.map, driver.maplen);
     driver.map = nullptr;
+    driver.maplen = 0;  // nothing mapped: no length to clear or present into
 }
 
 void mapdriver() {
@@ -316,6 +317,8 @@ void stopemulating() {
 }
 
 bool emulating() { return emulated.mem != nullptr; }
+
+bool presenting() { return emulated.on; }
 
 void present() {
     if (!emulated.on || busy) return;

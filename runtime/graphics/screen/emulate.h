@@ -36,6 +36,10 @@ void stopemulating();
 
 bool emulating();
 
+// True while the emulated screen is presented on a real one the runtime
+// knows and has mapped: the mode the program asked for is being shown.
+bool presenting();
+
 // The palette copy changed at these entries: the presented colours follow.
 void palettechanged(uint32_t first, uint32_t count);
 

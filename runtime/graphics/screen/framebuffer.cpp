@@ -173,26 +173,32 @@ void intr84(int32_t width, int32_t height, int32_t depth) {
     asked.bits_per_pixel = bits;
     vinfo = asked;
     bool put = pf::ioctl(fd, FBIOPUT_VSCREENINFO, &vinfo) == 0;
-    if (!put) diagnostic("Error setting variable information.");
 
     uint32_t pan[8] = {w, h, w, h, 0, 0, static_cast<uint32_t>(dseg.scrdepth), 0};
     memcpy(&dseg.xres, pan, sizeof pan);
 
     bool fixread = pf::ioctl(fd, FBIOGET_FSCREENINFO, &finfo) == 0;
-    if (!fixread) diagnostic("Error reading fixed information.");
     // What the driver shows now, whatever it answered.
     fb_var_screeninfo back{};
     bool readback = pf::ioctl(fd, FBIOGET_VSCREENINFO, &back) == 0;
     bool direct = put && (!readback || rt::applied(back, finfo, fixread, w, h, bits, 2));
+    bool mapped;
     if (direct) {
         map(2 * uint64_t{vinfo.xres} * vinfo.yres * (bits / 8), fd);
-        if (dseg.framebuf == nullptr) diagnostic("Failed to mmap.");
+        mapped = dseg.framebuf != nullptr;
         dseg.bytesPerLine = static_cast<int32_t>(finfo.line_length);
     } else {
         unmap();
         // The real screen keeps the mode it was found in.
         if (readback && rt::moved(back)) rt::restorefound(fd);
-        if (!rt::emulate(2)) diagnostic("Failed to mmap.");
+        mapped = rt::emulate(2);
+    }
+    // The driver's refusals are worth a word only when the mode is not shown
+    // at all: a mode the emulated screen shows has been set, as asked.
+    if (!(direct ? mapped : rt::presenting())) {
+        if (!put) diagnostic("Error setting variable information.");
+        if (!fixread) diagnostic("Error reading fixed information.");
+        if (!mapped) diagnostic("Failed to mmap.");
     }
     intr40();
     rt::openmouse();  // the mouse again, centred on the new screen

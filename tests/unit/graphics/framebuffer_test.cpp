@@ -190,35 +190,32 @@ TEST(Modes, GeometryRoundsDepthAndChoosesTheFont) {
     }
 }
 
-TEST(Modes, RefusalsAreReportedAndDrawingStaysSafe) {
+// The driver's refusals are said only for a mode that cannot be shown at
+// all; one the driver refuses but the emulated screen shows, or one shown
+// without the fixed information, is set as asked and says nothing.
+TEST(Modes, RefusalsAreReportedOnlyWhenNothingShowsAndDrawingStaysSafe) {
     startup();
-    std::string said;
-    {
+    auto said = [](int32_t w, int32_t h, int32_t depth) {
         rig::Stdout out;
-        intr84(123, 45, 16);  // not a geometry the screen offers
-        said = out.text();
-    }
-    EXPECT_NE(said.find("Error setting variable information.\n"), std::string::npos);
-    {
-        rig::Stdout out;
-        intr84(100000, 100000, 32);  // more than 32 bits of address can map
-        said = out.text();
-    }
-    EXPECT_NE(said.find("Failed to mmap.\n"), std::string::npos);
+        intr84(w, h, depth);
+        std::string text = out.text();
+        const std::string hide = "\033[?25l";  // every mode set hides the console's cursor
+        for (size_t at; (at = text.find(hide)) != std::string::npos;) text.erase(at, hide.size());
+        return text;
+    };
+    EXPECT_EQ(said(123, 45, 16), "") << "not a geometry the driver offers: emulated";
     sim::fbfixed(false, true);
-    {
-        rig::Stdout out;
-        intr84(640, 480, 8);
-        said = out.text();
-    }
-    EXPECT_NE(said.find("Error reading fixed information.\n"), std::string::npos);
+    EXPECT_EQ(said(640, 480, 8), "") << "shown without the fixed information";
     sim::fbfixed(false, false);
-    intr84(100000, 100000, 32);
+    EXPECT_EQ(said(100000, 100000, 32), "Error setting variable information.\nFailed to mmap.\n");
     EXPECT_EQ(dseg.framebuf, nullptr);
     intr41(5, 5, -1);
     intr42(9000, 5, -1);
     intr81(0, 0, 8, 1, reinterpret_cast<const uint8_t *>("0123456789abcdef0123456789abcdef"));
     EXPECT_EQ(intr44(5, 5), 0);
+    sim::noframebuffer();
+    EXPECT_EQ(said(640, 480, 16), "Error setting variable information.\nError reading fixed information.\n")
+        << "no screen at all: the program draws into memory nobody sees";
 }
 
 // The process's mappings.
