@@ -226,9 +226,11 @@ bool applied(const fb_var_screeninfo &var, const fb_fix_screeninfo &fix, bool fi
     return bits == 16;
 }
 
-// A window the modern driver reports onto its own mode has not moved it.
+// Any driver that reports another geometry than the one found, a window
+// onto its own mode included, gets the found one put back: a driver that
+// clips its updates to the window it reported would otherwise show only
+// that corner of the picture.
 bool moved(const fb_var_screeninfo &var) {
-    if (driver.drm) return false;
     return var.xres != driver.var.xres || var.yres != driver.var.yres || var.bits_per_pixel != driver.var.bits_per_pixel ||
            var.yres_virtual != driver.var.yres_virtual;
 }
