@@ -15,7 +15,6 @@
 #define STBI_WRITE_NO_STDIO_UNUSED
 #include <stb_image_write.h>
 
-#include "graphics/screen/modes.h"
 #include "graphics/screen/pixels.h"
 #include "simfb.h"
 #include "simview.h"
@@ -52,15 +51,14 @@ void init() {
 // geometry or a mapping beyond it.
 constexpr uint64_t memorylimit = uint64_t{1} << 30;
 
-// Geometries the driver offers: those of the video modes, and the start-up one.
+// Geometries the driver offers: as the firmware's framebuffer, any size at
+// 8, 16, 24 or 32 bits, with one page or two, within its memory.
 bool accepted(const fb_var_screeninfo &v) {
-    bool known = v.xres == st.startw && v.yres == st.starth;
-    for (const rt::videomode &m : rt::svtbl)
-        known = known || (v.xres == static_cast<uint32_t>(m.width) && v.yres == static_cast<uint32_t>(m.height));
-    bool bits = v.bits_per_pixel == 8 || v.bits_per_pixel == 16 || v.bits_per_pixel == 32;
+    bool size = v.xres != 0 && v.yres != 0;
+    bool bits = v.bits_per_pixel == 8 || v.bits_per_pixel == 16 || v.bits_per_pixel == 24 || v.bits_per_pixel == 32;
     bool virt = v.xres_virtual == v.xres && (v.yres_virtual == v.yres || v.yres_virtual == 2 * v.yres);
     bool fits = uint64_t{v.xres} * (v.bits_per_pixel / 8) * v.yres_virtual <= memorylimit;
-    return known && bits && virt && fits;
+    return size && bits && virt && fits;
 }
 
 bool resize(uint64_t bytes) {

@@ -1,5 +1,4 @@
-// The video modes by number. The simulated framebuffer offers the same
-// geometries, so both read them from here.
+// The video modes by number.
 #pragma once
 
 #include <stdint.h>

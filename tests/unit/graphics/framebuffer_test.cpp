@@ -17,6 +17,7 @@
 
 #include "graphics/draw/depth.h"
 #include "graphics/graphics.h"
+#include "graphics/screen/emulate.h"
 #include "rig.h"
 
 namespace {
@@ -216,6 +217,37 @@ TEST(Modes, RefusalsAreReportedOnlyWhenNothingShowsAndDrawingStaysSafe) {
     sim::noframebuffer();
     EXPECT_EQ(said(640, 480, 16), "Error setting variable information.\nError reading fixed information.\n")
         << "no screen at all: the program draws into memory nobody sees";
+}
+
+// The old firmware's driver sets any size at every depth, so a mode there
+// is drawn straight into it, and the packed 24-bit screen it started with
+// comes back at the end.
+TEST(Modes, TheFirmwaresDriverTakesEverySize) {
+    sim::framebuffer(1280, 720, 24);
+    rt::setfbp();
+    struct {
+        int32_t w, h, depth;
+        uint32_t bits;
+    } cases[] = {{320, 240, 16, 16}, {400, 300, 8, 8}, {1000, 555, 32, 32}, {1280, 720, 24, 32}};
+    for (auto c : cases) {
+        rig::Stdout quiet;
+        intr84(c.w, c.h, c.depth);
+        EXPECT_FALSE(rt::emulating()) << c.w << "x" << c.h;
+        EXPECT_EQ(sim::fb().xres, uint32_t(c.w));
+        EXPECT_EQ(sim::fb().yres, uint32_t(c.h));
+        EXPECT_EQ(sim::fb().bits, c.bits);
+    }
+    rt::givebackscreen();
+    char name[] = "prog";
+    char *argv[] = {name, nullptr};
+    rig::Stdin in("k");
+    rig::Stdout out;
+    rt::pirtmain(1, argv, []() -> int32_t {
+        intr84(320, 240, 16);
+        return 0;
+    });
+    EXPECT_EQ(sim::fb().xres, 1280u);
+    EXPECT_EQ(sim::fb().bits, 24u);
 }
 
 // The process's mappings.
