@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -37,6 +38,7 @@ struct fbstate {
     uint32_t reporty = 0;               // the offset the fixed kind reports, which a request can move
     uint32_t lastw = 0, lasth = 0, lastbits = 0;  // the last mode set's request
     bool changed = false;    // a mode set asked for another geometry since the screen was made
+    sim::vsync vsynckind = sim::vsync::instant;
     uint8_t *shown = nullptr;  // screenmemory()'s mapping
     size_t shownlen = 0;
 };
@@ -171,6 +173,21 @@ void driverkind(driver kind, uint32_t pages) {
 void bgr(bool on) {
     init();
     st.bgr = on;
+}
+
+void vsyncs(vsync kind) {
+    init();
+    st.vsynckind = kind;
+}
+
+void sleeptotick() {
+    constexpr int64_t second = 1000000000, tick = second / 60;
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t next = ((int64_t{now.tv_sec} * second + now.tv_nsec) / tick + 1) * tick;
+    timespec until = {static_cast<time_t>(next / second), static_cast<long>(next % second)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
 }
 
 void windowed(bool on) {
@@ -338,6 +355,23 @@ int putcmap(const fb_cmap &c) {
     return shown(0);
 }
 
+// Every wait is counted and makes a picture where the environment asks;
+// then it behaves as the kind set, a viewer's display always waiting.
+int waitforvsync() {
+    ++st.s.vsyncs;
+    frame();
+    if (st.vsynckind == sim::vsync::refuses) {
+        errno = ENOTTY;
+        return -1;
+    }
+    if (simview::on()) {
+        simview::vblank();
+    } else if (st.vsynckind == sim::vsync::waits) {
+        sim::sleeptotick();
+    }
+    return 0;
+}
+
 int pan(const fb_var_screeninfo &v) {
     if (v.yoffset + st.s.yres > st.s.yvres) return refused();
     if (opsof(st.kind).reportedpan && v.yoffset == st.reporty) return 0;
@@ -353,6 +387,11 @@ void reset() {
     if (st.shown != nullptr) munmap(st.shown, st.shownlen);
     st.shown = nullptr;
     st.kind = sim::driver::legacy;
+    st.vsynckind = sim::vsync::instant;
+    if (const char *v = getenv("PIRT_SIM_VSYNC")) {
+        if (strcmp(v, "waits") == 0) st.vsynckind = sim::vsync::waits;
+        if (strcmp(v, "refuses") == 0) st.vsynckind = sim::vsync::refuses;
+    }
     st.pages = 1;
     st.bgr = st.windowed = false;
     st.reportw = st.reporth = 0;
@@ -407,10 +446,7 @@ int ioctl(unsigned long request, void *arg) {
     case FBIOPAN_DISPLAY:
         return pan(*static_cast<const fb_var_screeninfo *>(arg));
     case FBIO_WAITFORVSYNC:
-        ++st.s.vsyncs;
-        frame();
-        simview::vblank();
-        return 0;
+        return waitforvsync();
     case FBIOBLANK:
         st.s.blanked = reinterpret_cast<uintptr_t>(arg) != FB_BLANK_UNBLANK;
         return shown(0);

@@ -462,6 +462,17 @@ int setitimer(int which, const struct itimerval *value) {
     return ::setitimer(static_cast<__itimer_which>(which), value, nullptr);
 }
 
+int clock_gettime(clockid_t clock, struct timespec *ts) {
+    if (refused(c_clock_gettime)) return -1;
+    return ::clock_gettime(clock, ts);
+}
+
+// Returns the error number as the C library's does (not -1 and errno).
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec *until) {
+    if (refused(c_clock_nanosleep)) return errno;
+    return ::clock_nanosleep(clock, flags, until, nullptr);
+}
+
 int gettimeofday(struct timeval *tv) {
     if (refused(c_gettimeofday)) return -1;
     if (!st.simclock) return ::gettimeofday(tv, nullptr);

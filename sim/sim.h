@@ -65,6 +65,17 @@ void refuserequest(unsigned long request, int err, int times, int skip = 0);
 // (0: all), as pipes, terminals and slow devices do.
 void shortwrites(size_t most);
 
+// How the framebuffer's vertical-blank wait behaves, as real drivers do:
+// waits (the old firmware's: to the next tick of a 60 Hz clock), refuses
+// (ENOTTY: the kernel's PL111 and simpledrm drivers, small panels) or
+// instant (returns at once: DRM's emulation). The default is instant, but
+// with a viewer, whose window the simulated display is, it waits.
+enum class vsync { waits, refuses, instant };
+void vsyncs(vsync kind);
+// Sleeps to the next tick of a 60 Hz monotonic clock, to an absolute
+// deadline that a signal (the emulated screen's timer) never shortens.
+void sleeptotick();
+
 // The printer /dev/usb/lp0: absent, or present and accepting at most
 // `capacity` bytes in all (a write beyond that fails).
 void printer(bool present, size_t capacity = SIZE_MAX);

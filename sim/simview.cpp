@@ -109,12 +109,7 @@ void vblank() {
     if (v == nullptr) return;
     bump(v);
     bump(v);
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    constexpr int64_t tick = 1000000000 / 60;
-    int64_t into = (int64_t{now.tv_sec % 60} * 1000000000 + now.tv_nsec) % tick;
-    timespec rest = {0, static_cast<long>(tick - into)};
-    nanosleep(&rest, nullptr);
+    sim::sleeptotick();
 }
 
 bool keys(uint8_t *bitmap) {

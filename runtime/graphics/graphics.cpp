@@ -4,6 +4,7 @@
 
 #include "devices/devices.h"
 #include "graphics/screen/screen.h"
+#include "graphics/screen/vsync.h"
 
 namespace rt {
 
@@ -12,6 +13,7 @@ void resetgraphics() {
     resetemulation();
     resetscreen();
     resetmouse();
+    resetframes();
 }
 
 }  // namespace rt

@@ -44,4 +44,8 @@
       ::setitimer(static_cast<__itimer_which>(which), value, nullptr))                                      \
     /* the time of day, behind the seam so that dates, the clock and */                                    \
     /* the waits can be tested at a chosen time */                                                          \
-    X(value, int, gettimeofday, (struct timeval *tv), ::gettimeofday(tv, nullptr))
+    X(value, int, gettimeofday, (struct timeval *tv), ::gettimeofday(tv, nullptr))                      \
+    /* the monotonic clock and its absolute sleeps, which pace frames */                                   \
+    X(value, int, clock_gettime, (clockid_t clock, struct timespec *ts), ::clock_gettime(clock, ts))        \
+    X(value, int, clock_nanosleep, (clockid_t clock, int flags, const struct timespec *until),              \
+      ::clock_nanosleep(clock, flags, until, nullptr))

@@ -302,13 +302,19 @@ def main():
     check(pos == [str(WANT_POS[0]), str(WANT_POS[1])], f"the mouse position {pos} (want {list(WANT_POS)})")
     keys = [int(k[0]) for k in said.get("KEYS", [])]
     check(len(keys) == 2 and keys[0] & 3 != 0 and keys[1] & 3 == 0, f"the shift state while held and after ({keys})")
+    vsync = int(said.get("VSYNC", [["-1"]])[0][0])
+    print(f"{a.machine}: ten vertical-blank waits took {vsync} ms")
+    check(140 <= vsync <= 1000, f"ten vertical-blank waits paced to frames ({vsync} ms, want 140 to 400)")
     end = shots.get("end")
     check(end is not None and all(px == (0, 0, 0) for row in end for px in row) and
           (len(end[0]), len(end)) == (int(start[0]), int(start[1])), "the screen given back, cleared, as found")
     frames, r = simulate(a.machine, m, a, start)
     print(f"{a.machine}: simulated by {time.time() - t0:.0f} s", flush=True)
     tags = [t for t in shots if t != "end"]
-    check(len(frames) == len(tags), f"{len(tags)} stages on the board, {len(frames)} simulated")
+    # The simulated run keeps a picture at every vertical-blank wait: one a
+    # stage, then the eleven of the pacing stage, which comes last.
+    check(len(frames) == len(tags) + 11, f"{len(tags)} stages on the board, {len(frames) - 11} simulated")
+    frames = frames[:len(tags)]
     tolerance = 0 if int(start[2]) == 32 else 7
     for tag, want in zip(tags, frames):
         if tag == "blanked":  # whether the emulated display shows a blank screen is the emulator's

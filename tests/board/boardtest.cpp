@@ -163,6 +163,14 @@ extern "C" int32_t progrm(void) {
     intr11(0, intr93());
     intr9(0);
 
+    // Frame pacing: ten vertical-blank waits, timed by the microsecond clock.
+    intr98();
+    int32_t before = intr82();
+    for (int32_t i = 0; i < 10; ++i) intr98();
+    say(0, "@@VSYNC ");
+    intr11(0, (intr82() - before) / 1000);
+    intr9(0);
+
     host("ENDKEY");  // the end waits for a key before the text screen comes back
     *(int32_t *)heaplo = 7;
     return 7;

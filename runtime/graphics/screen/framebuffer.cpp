@@ -25,6 +25,7 @@
 #include "graphics/screen/emulate.h"
 #include "graphics/graphics.h"
 #include "graphics/screen/screen.h"
+#include "graphics/screen/vsync.h"
 #include "graphics/screen/modes.h"
 #include "platform/platform.h"
 
@@ -224,8 +225,7 @@ uint8_t *intr97(void) { return reinterpret_cast<uint8_t *>(&dseg.scrwidth); }
 // A frame is done: an emulated screen presents it.
 void intr98(void) {
     rt::present();
-    uint32_t zero = 0;
-    pf::ioctl(dseg.fbfd, FBIO_WAITFORVSYNC, &zero);
+    rt::waitframe(dseg.fbfd, vinfo);
 }
 
 void intr99(int32_t page) {

@@ -4,6 +4,8 @@
 // mode set is checked in the runtime's geometry and in the screen itself.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -18,6 +20,7 @@
 #include "graphics/draw/depth.h"
 #include "graphics/graphics.h"
 #include "graphics/screen/emulate.h"
+#include "graphics/screen/vsync.h"
 #include "rig.h"
 
 namespace {
@@ -248,6 +251,49 @@ TEST(Modes, TheFirmwaresDriverTakesEverySize) {
     });
     EXPECT_EQ(sim::fb().xres, 1280u);
     EXPECT_EQ(sim::fb().bits, 24u);
+}
+
+// Ten vertical-blank waits take ten frames of a 60 Hz display on every kind
+// of driver: one that waits is left to (the runtime sleeps no more), one
+// that refuses the request or answers at once is paced by the runtime's own
+// clock, to absolute deadlines that the emulated screen's timer does not cut
+// short (mode 19 emulated on the modern kind, presenting 60 times a second).
+TEST(Frames, TenWaitsTakeTenFramesOnEveryDriver) {
+    struct {
+        const char *name;
+        sim::vsync kind;
+        bool emulated;
+        bool paced;  // by the runtime's own sleeps
+    } cases[] = {{"waits", sim::vsync::waits, false, false},
+                 {"refuses", sim::vsync::refuses, false, true},
+                 {"instant", sim::vsync::instant, false, true},
+                 {"instant, emulated", sim::vsync::instant, true, true}};
+    for (auto c : cases) {
+        sim::framebuffer(640, 480, 32);
+        if (c.emulated) sim::driverkind(sim::driver::fixed, 2);
+        sim::vsyncs(c.kind);
+        rt::setfbp();
+        rt::resetframes();
+        {
+            rig::Stdout quiet;
+            if (c.emulated)
+                intr45(19);
+            else
+                intr84(640, 480, 32);
+        }
+        ASSERT_EQ(rt::emulating(), c.emulated) << c.name;
+        intr98();  // the first, to a tick: the ten from there
+        size_t sleeps = sim::made("clock_nanosleep");
+        timespec a, b;
+        clock_gettime(CLOCK_MONOTONIC, &a);
+        for (int i = 0; i < 10; ++i) intr98();
+        clock_gettime(CLOCK_MONOTONIC, &b);
+        double ms = (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) * 1e-6;
+        EXPECT_GE(ms, 140) << c.name << ": not paced";
+        EXPECT_LE(ms, 2000) << c.name;
+        EXPECT_EQ(sim::made("clock_nanosleep") - sleeps >= 10, c.paced) << c.name;
+        EXPECT_EQ(sim::fb().vsyncs >= 11, true) << c.name << ": the driver is still asked";
+    }
 }
 
 // The process's mappings.
