@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <initializer_list>
+
 #include "platform/platform.h"
 #include "simfb.h"
 #include "simview.h"
@@ -68,6 +70,11 @@ struct state {
     uint8_t lockflags;
     bool eventpresent;
     int eventfd;
+    // Event devices before the keyboard (event0 .. event<before-1>), which
+    // move the keyboard to event<before>, as on machines whose other inputs
+    // the kernel finds first; their descriptors' memory files.
+    int before;
+    int otherfd[4];
     bool micepresent;
     int mice[2];  // a pipe: the runtime reads the first end, tests write the second
     uint8_t keys[16];
@@ -85,6 +92,7 @@ struct state {
 constexpr state startstate() {
     state s{};
     s.printerfd = s.eventfd = -1;
+    for (int &fd : s.otherfd) fd = -1;
     s.mice[0] = s.mice[1] = -1;
     return s;
 }
@@ -190,9 +198,14 @@ int opendevice(const char *path) {
         if (st.printerfd < 0) st.printerfd = memfile("lp0");
         return dup(st.printerfd);
     }
-    if (strcmp(path, "/dev/input/event0") == 0) {
+    int n = -1;
+    if (sscanf(path, "/dev/input/event%d", &n) == 1 && n >= 0 && n < st.before) {  // not a keyboard
+        if (st.otherfd[n] < 0) st.otherfd[n] = memfile("input");
+        return dup(st.otherfd[n]);
+    }
+    if (n == st.before) {
         if (!st.eventpresent && !simview::on()) return absent();
-        if (st.eventfd < 0) st.eventfd = memfile("event0");
+        if (st.eventfd < 0) st.eventfd = memfile("keyboard");
         return dup(st.eventfd);
     }
     if (strcmp(path, "/dev/input/mice") == 0) {
@@ -219,6 +232,7 @@ namespace sim {
 void reset() {
     closefd(st.printerfd);
     closefd(st.eventfd);
+    for (int &fd : st.otherfd) closefd(fd);
     closefd(st.mice[0]);
     closefd(st.mice[1]);
     st = startstate();
@@ -307,6 +321,8 @@ void mousepacket(uint8_t buttons, uint8_t dx, uint8_t dy) {
 void lockflags(uint8_t flags) { st.lockflags = flags; }
 void eventdevice(bool present) { st.eventpresent = present; }
 
+void inputsbefore(int n) { st.before = n < 0 ? 0 : n > 4 ? 4 : n; }
+
 void keydown(int code, bool down) {
     uint8_t bit = static_cast<uint8_t>(1u << (code % 8));
     if (down)
@@ -375,6 +391,20 @@ int ioctl(int fd, unsigned long request, void *arg) {
         return 0;
     }
     if (sameas(fd, simfb::memfd())) return simfb::ioctl(request, arg);
+    // The keys each device has: a keyboard's, or a power button's alone.
+    if (request == EVIOCGBIT(EV_KEY, KEY_MAX / 8 + 1)) {
+        bool keyboard = sameas(fd, st.eventfd);
+        bool other = false;
+        for (int o : st.otherfd) other = other || sameas(fd, o);
+        if (keyboard || other) {
+            uint8_t *bits = static_cast<uint8_t *>(arg);
+            memset(bits, 0, KEY_MAX / 8 + 1);
+            for (int k : {KEY_LEFTSHIFT, KEY_RIGHTSHIFT, KEY_A, KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE})
+                if (keyboard) bits[k / 8] |= static_cast<uint8_t>(1u << (k % 8));
+            if (other) bits[KEY_POWER / 8] |= static_cast<uint8_t>(1u << (KEY_POWER % 8));
+            return KEY_MAX / 8 + 1;
+        }
+    }
     if (request == EVIOCGKEY(sizeof st.keys) && sameas(fd, st.eventfd)) {
         if (!simview::keys(static_cast<uint8_t *>(arg))) memcpy(arg, st.keys, sizeof st.keys);
         return static_cast<int>(sizeof st.keys);

@@ -86,6 +86,9 @@ size_t printed(uint8_t *buf, size_t max);
 // input, and the event device /dev/input/event0 with its key bitmap.
 void lockflags(uint8_t flags);
 void eventdevice(bool present);
+// The keyboard moved to /dev/input/event<n>: n event devices of another
+// kind (power buttons: no keyboard keys) come first, 0 to 4.
+void inputsbefore(int n);
 void keydown(int code, bool down);
 
 // The mouse /dev/input/mice: absent (after reset), or present with a queue

@@ -31,6 +31,10 @@ constexpr int32_t hangupstatus = 129;
 // A key is waiting: an extended key's scan code, or bytes on standard input.
 bool keyhit();
 
+// The event device whose key state intrinsic 93 reads: event0 when it is a
+// keyboard, else the first event device that is; -1 when none opens.
+int openkeyboard();
+
 // file: device 3
 int32_t openi3(int32_t);
 int32_t openo3(int32_t);

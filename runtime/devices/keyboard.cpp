@@ -3,6 +3,7 @@
 // and pushing a character into the terminal's input.
 #include "keyboard.h"
 
+#include <fcntl.h>
 #include <linux/input.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
@@ -112,6 +113,52 @@ constexpr keybit keybits[] = {
 static_assert(EVIOCGKEY(sizeof dseg.keys) == 0x80104518);
 
 }  // namespace
+
+namespace {
+
+bool bitset(const uint8_t *bits, int bit) { return (bits[bit / 8] >> (bit % 8)) & 1; }
+
+// True when the event device on fd has keys of a keyboard: left Shift and A.
+bool haskeyboardkeys(int fd) {
+    uint8_t keys[KEY_MAX / 8 + 1] = {};
+    if (pf::ioctl(fd, EVIOCGBIT(EV_KEY, sizeof keys), keys) < 0) return false;
+    return bitset(keys, KEY_LEFTSHIFT) && bitset(keys, KEY_A);
+}
+
+// /dev/input/eventN, N from 0 to 99.
+int openevent(int n) {
+    char path[20] = "/dev/input/event";
+    int at = 16;
+    if (n >= 10) path[at++] = static_cast<char>('0' + n / 10);
+    path[at++] = static_cast<char>('0' + n % 10);
+    path[at] = 0;
+    return rt::uninterrupted([&] { return pf::open(path, O_RDONLY); });
+}
+
+}  // namespace
+
+namespace rt {
+
+// Input devices are numbered in the order the kernel finds them: a Pi's
+// HDMI remote-control inputs, a power button and others may come before
+// the keyboard. event0 is taken when it has a keyboard's keys (or when no
+// device answers the question), else the first event device that has them.
+int openkeyboard() {
+    int first = openevent(0);
+    if (first < 0 || haskeyboardkeys(first)) return first;
+    for (int n = 1; n < 32; ++n) {
+        int fd = openevent(n);
+        if (fd < 0) continue;
+        if (haskeyboardkeys(fd)) {
+            pf::close(first);
+            return fd;
+        }
+        pf::close(fd);
+    }
+    return first;
+}
+
+}  // namespace rt
 
 extern "C" {
 

@@ -145,7 +145,7 @@ void startup(int argc, char **argv) {
     dseg.argc = argc;
     dseg.argv = argv;
     pf::signal(SIGCHLD, rt::reapzombies);
-    dseg.kdfd = rt::uninterrupted([] { return pf::open("/dev/input/event0", O_RDONLY); });
+    dseg.kdfd = rt::openkeyboard();
     dseg.printfd = rt::uninterrupted([] { return pf::open("/dev/usb/lp0", O_WRONLY); });
     rt::openo5(0);
 }

@@ -4,8 +4,9 @@
  *
  * It mounts the kernel's file systems, loads the modules listed in
  * /etc/modules.list with the parameters the kernel command line gives them
- * (as modprobe would), waits for /dev/fb0, the keyboard and the mouse, and
- * makes /dev/input/event0 the keyboard, as it is on a Pi with one keyboard.
+ * (as modprobe would) and waits for /dev/fb0, the keyboard and the mouse.
+ * The devices keep the numbers the kernel gave them (on the virt machine
+ * event0 is the power button): the runtime finds the keyboard itself.
  * tty1 goes into graphics mode so that the console does not draw over the
  * framebuffer. */
 #define _GNU_SOURCE
@@ -114,13 +115,6 @@ int main(void) {
     waitfor("framebuffer", fbready);
     waitfor("keyboard", keyboardready);
     waitfor("mouse", mouseready);
-    int keyboard = find(0);
-    if (keyboard > 0) {
-        char path[64];
-        snprintf(path, sizeof path, "/dev/input/event%d", keyboard);
-        rename("/dev/input/event0", "/dev/input/event90");
-        symlink(path, "/dev/input/event0");
-    }
     int tty = open("/dev/tty1", O_RDWR);
     if (tty >= 0) ioctl(tty, KDSETMODE, KD_GRAPHICS);
     say("starting the program", "");

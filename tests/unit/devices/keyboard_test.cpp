@@ -9,6 +9,7 @@
 #include <linux/kd.h>
 
 #include "platform/platform.h"
+#include "devices/devices.h"
 #include "rig.h"
 
 namespace {
@@ -221,6 +222,27 @@ TEST(KeyState, WithoutTheEventDeviceKeysKeepTheirLastFetch) {
     EXPECT_EQ(intr93(), 0x20);
     dseg.keys[KEY_UP / 8] |= 1 << (KEY_UP % 8);  // as fetched earlier
     EXPECT_EQ(intr93(), 0x820);
+}
+
+// The keyboard wherever the kernel numbered it: event0 when it is one,
+// else the first event device with a keyboard's keys (other inputs, as a
+// power button or a Pi's HDMI remote control, may come first).
+TEST(KeyState, TheKeyboardIsFoundWhereverItIsNumbered) {
+    sim::eventdevice(true);
+    for (int before : {0, 1, 3}) {
+        sim::inputsbefore(before);
+        dseg.kdfd = rt::openkeyboard();
+        ASSERT_GE(dseg.kdfd, 0) << before;
+        for (int k = 0; k < 128; ++k) sim::keydown(k, false);
+        sim::keydown(KEY_LEFTSHIFT, true);
+        EXPECT_EQ(intr93() & 2, 2) << "Shift seen with " << before << " devices before the keyboard";
+        pf::close(dseg.kdfd);
+    }
+    sim::inputsbefore(2);
+    sim::eventdevice(false);  // no keyboard at all: event0 as it is
+    int fd = rt::openkeyboard();
+    EXPECT_GE(fd, 0);
+    pf::close(fd);
 }
 
 TEST(PushKey, GoesIntoTheTerminalOrIsLostSilently) {
