@@ -39,6 +39,7 @@ struct fbstate {
     uint32_t lastw = 0, lasth = 0, lastbits = 0;  // the last mode set's request
     bool changed = false;    // a mode set asked for another geometry since the screen was made
     sim::vsync vsynckind = sim::vsync::instant;
+    bool ignorepans = false;  // pans are taken and move nothing (bochs-drm)
     uint8_t *shown = nullptr;  // screenmemory()'s mapping
     size_t shownlen = 0;
 };
@@ -173,6 +174,11 @@ void driverkind(driver kind, uint32_t pages) {
 void bgr(bool on) {
     init();
     st.bgr = on;
+}
+
+void ignorepans(bool on) {
+    init();
+    st.ignorepans = on;
 }
 
 void vsyncs(vsync kind) {
@@ -374,6 +380,7 @@ int waitforvsync() {
 
 int pan(const fb_var_screeninfo &v) {
     if (v.yoffset + st.s.yres > st.s.yvres) return refused();
+    if (st.ignorepans) return 0;
     if (opsof(st.kind).reportedpan && v.yoffset == st.reporty) return 0;
     st.s.yoffset = st.reporty = v.yoffset;
     return shown(0);
@@ -388,6 +395,7 @@ void reset() {
     st.shown = nullptr;
     st.kind = sim::driver::legacy;
     st.vsynckind = sim::vsync::instant;
+    st.ignorepans = false;
     if (const char *v = getenv("PIRT_SIM_VSYNC")) {
         if (strcmp(v, "waits") == 0) st.vsynckind = sim::vsync::waits;
         if (strcmp(v, "refuses") == 0) st.vsynckind = sim::vsync::refuses;

@@ -71,6 +71,9 @@ void shortwrites(size_t most);
 // instant (returns at once: DRM's emulation). The default is instant, but
 // with a viewer, whose window the simulated display is, it waits.
 enum class vsync { waits, refuses, instant };
+// Pans answered with success that move nothing, as some display drivers
+// (bochs-drm) do.
+void ignorepans(bool on);
 void vsyncs(vsync kind);
 // Sleeps to the next tick of a 60 Hz monotonic clock, to an absolute
 // deadline that a signal (the emulated screen's timer) never shortens.

@@ -100,10 +100,20 @@ void blackpage(uint32_t page) {
     if (page < 2) emulated.current[page] = false;
 }
 
+// A pan read back, as a mode set is: some drivers (bochs-drm among them)
+// take the request and move nothing. Such a display is single-page from
+// then on, so presents go to the page it shows.
 void pan(uint32_t page) {
     fb_var_screeninfo v = driver.var;
     v.yoffset = page * driver.var.yres;
-    pf::ioctl(dseg.fbfd, FBIOPAN_DISPLAY, &v);
+    bool panned = pf::ioctl(dseg.fbfd, FBIOPAN_DISPLAY, &v) == 0;
+    fb_var_screeninfo back{};
+    if (panned && pf::ioctl(dseg.fbfd, FBIOGET_VSCREENINFO, &back) == 0 && back.yoffset != v.yoffset) {
+        driver.pages = 1;
+        driver.shown = driver.var.yres != 0 && back.yoffset >= driver.var.yres ? 1 : 0;
+        emulated.current[0] = emulated.current[1] = false;
+        return;
+    }
     driver.shown = page;
 }
 
@@ -322,10 +332,9 @@ bool emulating() { return emulated.mem != nullptr; }
 
 bool presenting() { return emulated.on; }
 
-void present() {
-    if (!emulated.on || busy) return;
-    holdticks hold;
-    tickmissed = 0;
+// The shown page into the real page the display will show; true when the
+// display turned out to ignore pans, so that the picture went unseen.
+static bool presentonce() {
     uint32_t page = dseg.yoff != 0 && dseg.framelen >= 2 * emulated.pagebytes ? 1 : 0;
     const uint8_t *src = emulated.mem + size_t{page} * emulated.pagebytes;
     uint32_t target = driver.pages > 1 ? 1 - driver.shown : driver.shown;
@@ -347,7 +356,18 @@ void present() {
             presentrow(src + from, dst);
     }
     emulated.current[target] = true;
-    if (driver.pages > 1) pan(target);
+    if (driver.pages > 1) {
+        pan(target);
+        return driver.pages == 1;
+    }
+    return false;
+}
+
+void present() {
+    if (!emulated.on || busy) return;
+    holdticks hold;
+    tickmissed = 0;
+    if (presentonce()) presentonce();  // again, into the one page it shows
 }
 
 void palettechanged(uint32_t first, uint32_t count) {

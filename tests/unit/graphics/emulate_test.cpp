@@ -332,6 +332,39 @@ TEST(Emulated, ThePictureIsPlacedScaledAndCentred) {
     }
 }
 
+// A driver that takes pans and moves nothing: its display is single-page
+// from the first pan on, every present lands in the page it shows, and the
+// program's page 1 is seen there.
+TEST(Emulated, ADriverThatIgnoresPansShowsEveryPresentAndPageOne) {
+    sim::framebuffer(640, 480, 32);
+    sim::driverkind(sim::driver::fixed, 2);
+    sim::ignorepans(true);
+    rt::setfbp();
+    setmode(19, 0, 0, 0);
+    intr43(0, 10);
+    intr42(319, 10, 15);
+    intr98();
+    std::vector<uint32_t> shown(640 * 480);
+    ASSERT_TRUE(sim::visible(shown.data(), shown.size()));
+    EXPECT_EQ(sim::fb().yoffset, 0u);
+    EXPECT_NE(shown[(40 + 10 * 2) * 640 + 100], 0u) << "the line, in the page shown";
+    // From now on no present goes to the page the display never shows.
+    uint8_t *hidden = sim::screenmemory(size_t(640) * 480 * 4 * 2) + size_t(640) * 480 * 4;
+    memset(hidden, 0, size_t(640) * 480 * 4);
+    for (int i = 0; i < 3; ++i) intr98();
+    for (int32_t y = 200; y < 400; ++y) {
+        intr43(0, y);
+        intr42(319, y, 4);
+    }
+    intr99(1);
+    ASSERT_TRUE(sim::visible(shown.data(), shown.size()));
+    EXPECT_EQ(shown[(40 + 50 * 2) * 640 + 100], static_cast<uint32_t>(intr80(4))) << "page 1 shown";
+    hidden = sim::screenmemory(size_t(640) * 480 * 4 * 2) + size_t(640) * 480 * 4;
+    size_t written = 0;
+    for (size_t i = 0; i < size_t(640) * 480 * 4; ++i) written += hidden[i] != 0;
+    EXPECT_EQ(written, 0u) << "bytes presented into the page never shown";
+}
+
 TEST(Emulated, TheEndGivesTheRealScreenBackAsFound) {
     sim::framebuffer(640, 480, 32);
     sim::driverkind(sim::driver::fixed, 2);
