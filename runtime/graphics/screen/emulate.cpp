@@ -119,28 +119,41 @@ void pan(uint32_t page) {
 
 // The timer is one-shot, armed again after each present: a present slower
 // than the period (a large screen, a slow board, an emulator) never leaves
-// the program without its own time between two.
-void arm(bool on) {
+// the program without its own time between two. A picture that has not
+// changed for a tenth of a second is looked at ten times a second only: an
+// idle program then costs next to nothing, and a write straight into the
+// page still shows within 100 ms. Any frame the program marks (a wait, a
+// flip, a palette change) makes it 60 a second again at once.
+constexpr long fastus = 16667, slowus = 100000;
+constexpr int idleafter = 6;  // ticks without a change
+volatile sig_atomic_t idleticks;
+
+void arm(long usec) {
     struct itimerval t = {};
-    if (on) t.it_value.tv_usec = 16667;
+    t.it_value.tv_usec = usec;
     pf::setitimer(ITIMER_REAL, &t);
 }
+
+bool presentnow();
 
 // Re-armed only while emulating: a tick still pending as the emulation
 // stops must not start the timer again for good.
 void tick(int) {
     int saved = errno;
-    if (busy)
+    if (busy) {
         tickmissed = 1;
-    else
-        rt::present();
-    if (emulated.on) arm(true);
+    } else {
+        bool changed = presentnow();
+        idleticks = changed ? 0 : idleticks < idleafter ? idleticks + 1 : idleafter;
+    }
+    if (emulated.on) arm(idleticks >= idleafter ? slowus : fastus);
     errno = saved;
 }
 
 void timer(bool on) {
     if (on) pf::signal(SIGALRM, tick);
-    arm(on);
+    idleticks = 0;
+    arm(on ? fastus : 0);
 }
 
 // Before the program waits: the picture is never more than a tick old.
@@ -332,9 +345,10 @@ bool emulating() { return emulated.mem != nullptr; }
 
 bool presenting() { return emulated.on; }
 
-// The shown page into the real page the display will show; true when the
-// display turned out to ignore pans, so that the picture went unseen.
-static bool presentonce() {
+// The shown page into the real page the display will show: false when
+// nothing had changed (no row written, no pan). `again` when the display
+// turned out to ignore pans, so that the picture went unseen.
+static bool presentonce(bool &again) {
     uint32_t page = dseg.yoff != 0 && dseg.framelen >= 2 * emulated.pagebytes ? 1 : 0;
     const uint8_t *src = emulated.mem + size_t{page} * emulated.pagebytes;
     uint32_t target = driver.pages > 1 ? 1 - driver.shown : driver.shown;
@@ -342,7 +356,7 @@ static bool presentonce() {
     size_t srcrow = size_t{emulated.w} * emulated.srcbytes, dstrow = size_t{emulated.outw} * driver.bytes;
     uint8_t *before = emulated.presented[target];
     bool current = emulated.current[target];
-    bool changed = false;
+    bool changed = false, anychange = false;
     for (uint32_t y = 0; y < emulated.outh; ++y, dst += driver.line) {
         size_t from = size_t{y / emulated.scale * emulated.shrink} * srcrow;
         if (y % emulated.scale == 0) {
@@ -350,24 +364,46 @@ static bool presentonce() {
             if (changed) memcpy(before + from, src + from, srcrow);
         }
         if (!changed) continue;
+        anychange = true;
         if (y % emulated.scale != 0)
             memcpy(dst, dst - driver.line, dstrow);  // the row above, again
         else
             presentrow(src + from, dst);
     }
     emulated.current[target] = true;
+    again = false;
+    if (!anychange) return false;  // the page shown holds this picture already
     if (driver.pages > 1) {
         pan(target);
-        return driver.pages == 1;
+        again = driver.pages == 1;
     }
-    return false;
+    return true;
 }
 
-void present() {
-    if (!emulated.on || busy) return;
+}  // namespace rt
+
+namespace {
+
+// One present, and again where the pan was ignored; true when anything
+// changed on the screen.
+bool presentnow() {
+    if (!emulated.on || busy) return false;
     holdticks hold;
     tickmissed = 0;
-    if (presentonce()) presentonce();  // again, into the one page it shows
+    bool again = false, changed = rt::presentonce(again);
+    if (again) rt::presentonce(again);  // into the one page it shows
+    return changed;
+}
+
+}  // namespace
+
+namespace rt {
+
+void present() {
+    bool wasidle = idleticks >= idleafter;
+    idleticks = 0;
+    presentnow();
+    if (wasidle && emulated.on && !busy) arm(fastus);  // the program is at work again
 }
 
 void palettechanged(uint32_t first, uint32_t count) {
