@@ -127,9 +127,11 @@ namespace {
 
 constexpr int namemax = 255;
 
-// Takes the name out of a compiled or separator-ended string into area.
+// Takes the name out of a compiled or separator-ended string into area:
+// leading spaces skipped, a space, a control character or a comma ends it
+// (a sound's name keeps its blanks: takesoundname, system/sound.cpp).
 // Returns false when it is longer than namemax characters.
-bool takename(const uint8_t *s, char (&area)[namemax + 1]) {
+bool takefilename(const uint8_t *s, char (&area)[namemax + 1]) {
     while (*s == ' ') ++s;
     int n = 0;
     for (;; ++s) {
@@ -149,7 +151,7 @@ extern "C" {
 
 int32_t intr29(const uint8_t *name, int32_t mode) {
     char area[namemax + 1];
-    if (!takename(name, area) || (mode != 0 && mode != 1)) {
+    if (!takefilename(name, area) || (mode != 0 && mode != 1)) {
         rt::error(rt::errio);
         return -1;
     }

@@ -68,9 +68,11 @@ struct {
 } found;
 
 // The name's end is its first byte with bit 7 set (a character, taken
-// without that bit) or the byte before a zero. Returns its length, or -1
-// when it is longer than fits.
-int takename(const uint8_t *s, char *out, int max) {
+// without that bit) or the byte before a zero; blanks stay in it, as a file
+// name may have them. (A file name for intrinsic 29 follows other rules:
+// takefilename, devices/file.cpp.) Returns its length, or -1 when it is
+// longer than fits.
+int takesoundname(const uint8_t *s, char *out, int max) {
     int n = 0;
     for (; s[n] != 0; ++n) {
         if (n == max) return -1;
@@ -244,7 +246,7 @@ extern "C" {
 
 const uint8_t *intr103(const uint8_t *s) {
     static char name[maxname + 1];
-    int n = takename(s, name, maxname);
+    int n = takesoundname(s, name, maxname);
     if (n < 0) return s;
     uint8_t kind = kindof(name);
     int row = choose(kind, n);
