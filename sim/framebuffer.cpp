@@ -395,7 +395,7 @@ void reset() {
     st.shown = nullptr;
     st.kind = sim::driver::legacy;
     st.vsynckind = sim::vsync::instant;
-    st.ignorepans = false;
+    st.ignorepans = getenv("PIRT_SIM_PANS") != nullptr && strcmp(getenv("PIRT_SIM_PANS"), "ignored") == 0;
     if (const char *v = getenv("PIRT_SIM_VSYNC")) {
         if (strcmp(v, "waits") == 0) st.vsynckind = sim::vsync::waits;
         if (strcmp(v, "refuses") == 0) st.vsynckind = sim::vsync::refuses;

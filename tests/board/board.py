@@ -14,8 +14,10 @@ the key state, the console's escapes and the exit status are checked too.
 
 usage: board.py MACHINE --build ARMHF_BUILD_DIR [--cache DIR] [--out DIR]
 MACHINE: pl111 (vexpress-a15, kernel 6.1, a legacy framebuffer driver that
-changes mode, depth and palette) or virtio (virt with a virtio GPU, kernel
-6.12: the emulation over a modern display driver, one mode, two pages).
+changes mode, depth and palette), virtio (virt with a virtio GPU, kernel
+6.12: the emulation over a modern display driver, one mode, two pages) or
+bochs (virt with QEMU's standard VGA and bochs-drm, kernel 6.12: the same
+emulation over a driver that clips its updates and ignores pans).
 Exit status: 0 passed, 1 failed, 77 skipped (the machine cannot run it)."""
 import argparse
 import json
@@ -42,6 +44,15 @@ MACHINES = {
                    qemu=["-M", "virt,highmem=off", "-cpu", "cortex-a15", "-m", "512", "-smp", "1",
                          "-device", "virtio-gpu-pci", "-device", "virtio-keyboard-pci", "-device", "virtio-mouse-pci"],
                    append="video=640x480 drm_kms_helper.drm_fbdev_overalloc=200"),
+    # bochs-drm on QEMU's standard VGA: the emulation over a modern display
+    # driver that clips its updates and takes pans without moving (the
+    # simulated run ignores pans too), and whose screen stays black after an
+    # unblank, so that stage is not compared.
+    "bochs": dict(meta="linux-image-6.12-armmp", kind="fixed:2", simenv={"PIRT_SIM_PANS": "ignored"},
+                  modules=MODULES + " bochs", unseen={"unblanked"},
+                  qemu=["-M", "virt,highmem=off", "-cpu", "cortex-a15", "-m", "512", "-smp", "1",
+                        "-device", "VGA", "-device", "virtio-keyboard-pci", "-device", "virtio-mouse-pci"],
+                  append="video=640x480 drm_kms_helper.drm_fbdev_overalloc=200"),
 }
 # The mouse: 100 right and 60 down in steps of at most 127 an axis (both
 # machines then give the same packets), then the left button down and up.
@@ -143,7 +154,7 @@ def run(cmd, **kw):
 def boot(machine, m, a, kver, kroot):
     """Boots the machine; returns the screendumps by tag and what the program said."""
     initrd = os.path.join(a.out, f"{machine}.cpio")
-    run(["sh", os.path.join(HERE, "initramfs.sh"), initrd, kroot, kver, os.path.join(a.build, "tests", "board", "boardtest"), MODULES])
+    run(["sh", os.path.join(HERE, "initramfs.sh"), initrd, kroot, kver, os.path.join(a.build, "tests", "board", "boardtest"), m.get("modules", MODULES)])
     qemu = ["qemu-system-arm"] + m["qemu"]
     if machine == "pl111":
         dtb = os.path.join(a.out, "vexpress-a15-panel.dtb")
@@ -246,7 +257,7 @@ def simulate(machine, m, a, start):
     mice = os.path.join(a.out, f"{machine}-mice")
     open(mice, "wb").write(packets())
     env = dict(os.environ, PIRT_SIM_FB="x".join(start), PIRT_SIM_DRIVER=m["kind"], PIRT_SIM_FRAMES=frames,
-               PIRT_SIM_REDIRECT=f"/dev/input/mice={mice}")
+               PIRT_SIM_REDIRECT=f"/dev/input/mice={mice}", **m.get("simenv", {}))
     cmd = a.emulator.split() + [os.path.join(a.build, "tests", "board", "boardtest-sim")]
     r = subprocess.run(cmd, input=b"k" * 64, capture_output=True, env=env, timeout=300)
     return [png.read(os.path.join(frames, f)) for f in sorted(os.listdir(frames))], r
@@ -317,7 +328,7 @@ def main():
     frames = frames[:len(tags)]
     tolerance = 0 if int(start[2]) == 32 else 7
     for tag, want in zip(tags, frames):
-        if tag == "blanked":  # whether the emulated display shows a blank screen is the emulator's
+        if tag == "blanked" or tag in m.get("unseen", ()):  # what the emulated display shows there is its own
             continue
         diff = compare(shots[tag], want, tolerance)
         check(diff is None, f"stage {tag} as simulated" + (f": {diff}" if diff else ""))
