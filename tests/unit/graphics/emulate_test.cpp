@@ -142,6 +142,19 @@ std::vector<uint8_t> expected(const realkind &k, const picture &p, int page) {
     return out;
 }
 
+std::vector<uint8_t> realscreen(const realkind &k);
+
+// Where the real screen first differs from what it must show, and the page
+// it shows: for the message of a failure.
+std::string firstdifference(const realkind &k, const picture &p, int page) {
+    std::vector<uint8_t> got = realscreen(k), want = expected(k, p, page);
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+    size_t pixel = i / (k.bits / 8);
+    return "; first difference at pixel (" + std::to_string(pixel % k.w) + ", " + std::to_string(pixel / k.w) +
+           "), shown offset " + std::to_string(sim::fb().yoffset);
+}
+
 std::vector<uint8_t> realscreen(const realkind &k) {
     size_t page = size_t(k.w) * k.h * (k.bits / 8);
     const uint8_t *mem = sim::screenmemory(page * k.pages);
@@ -208,7 +221,7 @@ TEST_P(Emulated, EveryModeShowsThePictureOfADriverThatAppliedIt) {
         ASSERT_EQ(got.page[0], want.page[0]);
         ASSERT_EQ(got.page[1], want.page[1]);
         intr98();
-        ASSERT_TRUE(realscreen(k) == expected(k, want, 0)) << "page 0 as presented";
+        ASSERT_TRUE(realscreen(k) == expected(k, want, 0)) << "page 0 as presented" << firstdifference(k, want, 0);
         intr99(1);
         ASSERT_TRUE(realscreen(k) == expected(k, want, 1)) << "page 1 shown";
         intr99(0);
