@@ -345,9 +345,9 @@ bool emulating() { return emulated.mem != nullptr; }
 
 bool presenting() { return emulated.on; }
 
-// The shown page into the real page the display will show: false when
-// nothing had changed (no row written, no pan). `again` when the display
-// turned out to ignore pans, so that the picture went unseen.
+// The shown page into the real page the display will show: false when no
+// row had changed. `again` when the display turned out to ignore pans, so
+// that the picture went unseen.
 static bool presentonce(bool &again) {
     uint32_t page = dseg.yoff != 0 && dseg.framelen >= 2 * emulated.pagebytes ? 1 : 0;
     const uint8_t *src = emulated.mem + size_t{page} * emulated.pagebytes;
@@ -372,12 +372,14 @@ static bool presentonce(bool &again) {
     }
     emulated.current[target] = true;
     again = false;
-    if (!anychange) return false;  // the page shown holds this picture already
+    // The pan goes ahead even when no row changed: the target page holds
+    // this picture, the page shown may not (a flip back to a page presented
+    // before changes nothing in the target, but it must be shown).
     if (driver.pages > 1) {
         pan(target);
         again = driver.pages == 1;
     }
-    return true;
+    return anychange;
 }
 
 }  // namespace rt

@@ -225,6 +225,7 @@ TEST_P(Emulated, EveryModeShowsThePictureOfADriverThatAppliedIt) {
         intr99(1);
         ASSERT_TRUE(realscreen(k) == expected(k, want, 1)) << "page 1 shown";
         intr99(0);
+        ASSERT_TRUE(realscreen(k) == expected(k, want, 0)) << "page 0 shown again" << firstdifference(k, want, 0);
         if (want.depth == 8) {  // a palette change reaches the picture
             intr90(1, 10, 200, 30);
             want.palette[1] = 10 << 16 | 200 << 8 | 30;
