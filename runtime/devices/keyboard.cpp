@@ -145,12 +145,12 @@ namespace rt {
 // device answers the question), else the first event device that has them.
 int openkeyboard() {
     int first = openevent(0);
-    if (first < 0 || haskeyboardkeys(first)) return first;
+    if (first >= 0 && haskeyboardkeys(first)) return first;
     for (int n = 1; n < 32; ++n) {
         int fd = openevent(n);
         if (fd < 0) continue;
         if (haskeyboardkeys(fd)) {
-            pf::close(first);
+            if (first >= 0) pf::close(first);
             return fd;
         }
         pf::close(fd);
