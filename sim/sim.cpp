@@ -364,8 +364,10 @@ ssize_t write(int fd, const void *buf, size_t n) {
     if (refused(c_write)) {
         r = -1;
     } else if (sameas(fd, st.printerfd)) {
+        // A printer out of paper refuses the write, with its own error.
         size_t room = st.printercapacity - st.printerused;
         r = n <= room ? ::write(fd, buf, n) : -1;
+        if (r < 0 && n > room) errno = ENOSPC;
         if (r > 0) st.printerused += static_cast<size_t>(r);
     } else {
         r = ::write(fd, buf, n);
