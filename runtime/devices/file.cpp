@@ -100,19 +100,13 @@ int32_t close3(int32_t) {
     return 0;
 }
 
-// Dying of a signal: the waiting output goes out as it is, with no error.
-void rescue3() {
-    if (!outbuffered() || dseg.outinx <= 0 || dseg.outinx > bufsize) return;
-    writeall(dseg.outfd, dseg.outbuf, static_cast<size_t>(dseg.outinx));
-    dseg.outinx = 0;
-}
-
 namespace {
 
 // Output waiting for the output side's handle goes to it before that handle
-// is closed or replaced; false when it could not all be written.
+// is closed or replaced, or the process dies; false when it could not all
+// be written. The count is checked, as a fault may have left it anything.
 bool sendwaiting() {
-    if (!outbuffered() || dseg.outinx <= 0) return true;
+    if (!outbuffered() || dseg.outinx <= 0 || dseg.outinx > bufsize) return true;
     size_t n = static_cast<size_t>(dseg.outinx);
     bool whole = writeall(dseg.outfd, dseg.outbuf, n) == n;
     dseg.outinx = 0;
@@ -120,6 +114,9 @@ bool sendwaiting() {
 }
 
 }  // namespace
+
+// Dying of a signal: the waiting output goes out as it is, with no error.
+void rescue3() { sendwaiting(); }
 
 }  // namespace rt
 

@@ -3,6 +3,7 @@
 // and pushing a character into the terminal's input.
 #include "keyboard.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <linux/input.h>
 #include <linux/kd.h>
@@ -146,9 +147,13 @@ namespace rt {
 int openkeyboard() {
     int first = openevent(0);
     if (first >= 0 && haskeyboardkeys(first)) return first;
-    for (int n = 1; n < 32; ++n) {
+    // The kernel gives each new device the lowest free number, so the
+    // numbers in use have few gaps (one unplugged device leaves one): the
+    // search ends after four missing numbers in a row.
+    for (int n = 1, missing = 0; n < 32 && missing < 4; ++n) {
         int fd = openevent(n);
-        if (fd < 0) continue;
+        missing = fd < 0 && errno == ENOENT ? missing + 1 : 0;
+        if (fd < 0) continue;  // missing, or there but not to be opened by this user
         if (haskeyboardkeys(fd)) {
             if (first >= 0) pf::close(first);
             return fd;

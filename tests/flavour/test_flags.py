@@ -5,8 +5,12 @@ C example) must carry the flavour's flags, and its programs must be linked
 statically where the flavour says so (no dynamic linker named in pirev)."""
 import json
 import os
+import pathlib
 import shlex
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from verdict import check, dynamic, finish  # noqa: E402
 
 build = os.environ["PIRT_BUILD"]
 processor = os.environ["PIRT_PROCESSOR"]
@@ -26,27 +30,15 @@ else:
 
 with open(os.path.join(build, "compile_commands.json")) as f:
     commands = json.load(f)
-failures = 0
 for wanted in ("runtime/core/state.cpp", "examples/echoargs.c"):
     found = [c for c in commands if c["file"].endswith(wanted)]
-    if not found:
-        print(f"FAIL no compile of {wanted} recorded")
-        failures += 1
+    if not check(f"a compile of {wanted} recorded", bool(found)):
         continue
     words = set(shlex.split(found[0]["command"]))
     missing, extra = need - words, never & words
-    ok = not missing and not extra
-    print(("ok " if ok else "FAIL ") + f"{wanted}: " +
-          ("the flavour's flags" if ok else f"missing {sorted(missing)}, unwanted {sorted(extra)}"))
-    failures += not ok
+    check(f"{wanted}: the flavour's flags", not missing and not extra,
+          f"missing {sorted(missing)}, unwanted {sorted(extra)}")
 
-with open(os.path.join(build, "program", "pirev"), "rb") as f:
-    data = f.read()
-is64, order = data[4] == 2, "little" if data[5] == 1 else "big"
-word = lambda at, n: int.from_bytes(data[at:at + n], order)  # noqa: E731
-phoff, phentsize, phnum = (word(32, 8), word(54, 2), word(56, 2)) if is64 else (word(28, 4), word(42, 2), word(44, 2))
-dynamic = any(word(phoff + i * phentsize, 4) == 3 for i in range(phnum))  # PT_INTERP
-ok = dynamic != static
-print(("ok " if ok else "FAIL ") + f"pirev is linked {'dynamically' if dynamic else 'statically'}")
-failures += not ok
-sys.exit(1 if failures else 0)
+linked = dynamic(os.path.join(build, "program", "pirev"))
+check(f"pirev is linked {'dynamically' if linked else 'statically'}", linked != static)
+finish()

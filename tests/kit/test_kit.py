@@ -20,6 +20,8 @@ import sys
 import tempfile
 
 top = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(top / "tests" / "support"))
+from verdict import check, dynamic, finish  # noqa: E402
 build = os.environ["PIRT_BUILD"]
 cc = shlex.split(os.environ["PIRT_CC"])
 static = os.environ.get("PIRT_STATIC") == "1"
@@ -30,34 +32,13 @@ cross = os.environ.get("PIRT_CROSS") == "1"
 package = os.environ.get("PIRT_PACKAGE", "")
 program = top / "examples" / "echoargs.c"
 
-failures = 0
-
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok " if ok else "FAIL ") + what + ("" if ok else "\n" + detail))
-    failures += not ok
-    return ok
-
-
 def sh(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, text=True, **kw)
 
 
-def interpreter(exe):
-    """True when the ELF executable names a dynamic linker (PT_INTERP)."""
-    data = pathlib.Path(exe).read_bytes()
-    is64, little = data[4] == 2, data[5] == 1
-    order = "little" if little else "big"
-    word = (lambda at, n: int.from_bytes(data[at:at + n], order))
-    phoff, phentsize, phnum = (word(32, 8), word(54, 2), word(56, 2)) if is64 else \
-        (word(28, 4), word(42, 2), word(44, 2))
-    return any(word(phoff + i * phentsize, 4) == 3 for i in range(phnum))
-
-
 def runs(what, exe):
     if static:
-        check(f"{what}: linked statically", not interpreter(exe))
+        check(f"{what}: linked statically", not dynamic(exe))
     r = subprocess.run(emu + [str(exe), "abc", "de"], capture_output=True, stdin=subprocess.DEVNULL)
     check(what, r.returncode == 0 and r.stdout == b"abc de \n",
           f"status {r.returncode}, wrote {r.stdout!r}, wanted b'abc de \\n'")
@@ -130,4 +111,4 @@ with tempfile.TemporaryDirectory() as t:
             check("it unpacks with pirev, its man page, the header, both libraries, the licence and the changelog",
                   r.returncode == 0 and not missing, r.stderr + " missing: " + " ".join(missing))
             against("package", root / "usr", tmp)
-sys.exit(1 if failures else 0)
+finish()

@@ -12,15 +12,8 @@ import tempfile
 
 top = pathlib.Path(__file__).resolve().parents[2]
 summary = top / "scripts" / "summary.py"
-failures = 0
-
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok " if ok else "FAIL ") + what + ("" if ok else "\n" + detail))
-    failures += not ok
-
-
+sys.path.insert(0, str(top / "tests" / "support"))
+from verdict import check, finish  # noqa: E402
 def project(tmp, with_failure):
     src = tmp / ("fail" if with_failure else "skip")
     src.mkdir()
@@ -67,4 +60,4 @@ with tempfile.TemporaryDirectory() as t:
           r.stdout)
     r = run(tmp / "none.xml", ci=False)
     check("no results is a failure", r.returncode == 1 and "no results" in r.stdout, r.stdout)
-sys.exit(1 if failures else 0)
+finish()

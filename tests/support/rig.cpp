@@ -81,6 +81,13 @@ std::string taken() {
     return s;
 }
 
+std::vector<uint8_t> compiled(const std::string &s) {
+    std::vector<uint8_t> b(s.begin(), s.end());
+    if (!b.empty()) b.back() |= 0x80;
+    b.push_back(0);
+    return b;
+}
+
 std::string tempfile(const std::string &contents) {
     char path[] = "/tmp/pirt-test-XXXXXX";
     int fd = mkstemp(path);

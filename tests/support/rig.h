@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 #include "process/process.h"
 #include "pirt.h"
@@ -50,6 +51,10 @@ private:
 // taken reads it to its end.
 void give(const std::string &s);
 std::string taken();
+
+// s as a compiled string (bit 7 set on its last byte), with a zero after it
+// for the readers that stop at one.
+std::vector<uint8_t> compiled(const std::string &s);
 
 // Writes a temporary file and gives its path; removed at the end of the test.
 std::string tempfile(const std::string &contents);

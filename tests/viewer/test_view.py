@@ -36,6 +36,11 @@ def missing():
     return None
 
 
+def withoutdisplay():
+    """The environment with no display named in it."""
+    return {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+
+
 class View(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -73,7 +78,7 @@ class View(unittest.TestCase):
                               text=True, timeout=timeout, stdin=subprocess.DEVNULL)
 
     def test_help_and_version_answer_without_a_display(self):
-        bare = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        bare = withoutdisplay()
         with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "include", "pirt.h")) as f:
             parts = dict(re.findall(r"#define PIRT_VERSION_(MAJOR|MINOR|PATCH) (\d+)", f.read()))
         for args, want in ((["--help"], "usage: pirt-view"),
@@ -87,7 +92,7 @@ class View(unittest.TestCase):
         self.assertIn("usage:", r.stderr)
 
     def test_no_display_is_one_line_and_status_1(self):
-        bare = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        bare = withoutdisplay()
         r = self.view("true", env=bare, timeout=10)
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stderr.count("\n"), 1, r.stderr)

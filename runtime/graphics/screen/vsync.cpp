@@ -60,8 +60,9 @@ void waitframe(int fd, const fb_var_screeninfo &var) {
     uint32_t zero = 0;
     int64_t before = monotonic();
     bool answered = pf::ioctl(fd, FBIO_WAITFORVSYNC, &zero) == 0;
-    if (answered && monotonic() - before >= waited && frames.waits < 2) ++frames.waits;
-    if (answered && (frames.waits >= 2 || monotonic() - before >= waited)) return;
+    bool didwait = answered && monotonic() - before >= waited;
+    if (didwait && frames.waits < 2) ++frames.waits;
+    if (didwait || (answered && frames.waits >= 2)) return;
     sleeptotick(frametime(var));
 }
 

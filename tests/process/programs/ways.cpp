@@ -44,38 +44,27 @@ void pause() {
 }  // namespace
 
 extern "C" int32_t progrm(void) {
-    char mode[32] = {0};
-    for (int i = 0; i < 31; ++i) {
-        int32_t c = intr7(8);
-        if (c == ' ' || c == 13 || c == 26) break;
-        mode[i] = static_cast<char>(c);
-    }
-    if (mode[0] == 'k' && mode[1] == 'e' && mode[2] == 'e' && mode[3] == 'p' && mode[4] == 0) {
-        char name[256];
-        word(name);
-        int32_t fd = intr29(reinterpret_cast<const uint8_t *>(name), 1);
-        intr24(fd, 'O');
-        intr14(3);
-        for (int i = 0; i < 890; ++i) intr8(3, 'a' + i % 26);
-        char way[256];
-        word(way);
-        for (int i = 0; i < 32; ++i) mode[i] = i < 31 ? way[i] : 0;
-    }
+    char mode[256];
+    word(mode);
     auto is = [&](const char *m) {
         for (int i = 0;; ++i) {
             if (mode[i] != m[i]) return false;
             if (m[i] == 0) return true;
         }
     };
+    if (is("keep")) {  // leaves bytes waiting for the file named next, then goes the way after it
+        char name[256];
+        word(name);
+        int32_t fd = intr29(reinterpret_cast<const uint8_t *>(name), 1);
+        intr24(fd, 'O');
+        intr14(3);
+        for (int i = 0; i < 890; ++i) intr8(3, 'a' + i % 26);
+        word(mode);
+    }
     if (is("files")) {  // the next word names a file to write
         say("console text");
-        char name[256] = {0};
-        for (int i = 0; i < 254; ++i) {
-            int32_t c = intr7(8);
-            if (c == ' ' || c == 13 || c == 26) break;
-            name[i] = static_cast<char>(c);
-        }
-        name[255] = 0;
+        char name[256];
+        word(name);
         int32_t fd = intr29(reinterpret_cast<const uint8_t *>(name), 1);
         intr24(fd, 'o');
         intr14(3);

@@ -16,14 +16,8 @@
 
 namespace {
 
-std::vector<uint8_t> compiled(const std::string &s) {
-    std::vector<uint8_t> b(s.begin(), s.end());
-    b.back() |= 0x80;
-    return b;
-}
-
 int32_t openfile(const std::string &name, int32_t mode = 0) {
-    return intr29(compiled(name).data(), mode);
+    return intr29(rig::compiled(name).data(), mode);
 }
 
 // Sizes asked for by the reads (op 'r') or writes ('w') on fd, in order.

@@ -17,13 +17,6 @@
 
 namespace {
 
-std::vector<uint8_t> compiled(const std::string &s) {
-    std::vector<uint8_t> b(s.begin(), s.end());
-    b.back() |= 0x80;
-    b.push_back(0);
-    return b;
-}
-
 std::string bytes() {
     std::string s;
     for (int i = 0; i < 1300; ++i) s += static_cast<char>('a' + i % 26);
@@ -46,7 +39,7 @@ std::string through(const devicecase &d, const std::function<void()> &trouble) {
     std::string got, path = rig::tempfile("");
     size_t before = printed().size();  // the printer keeps what it was sent before
     if (d.dev == 3) {
-        intr24(intr29(compiled(path).data(), 1), d.letter);
+        intr24(intr29(rig::compiled(path).data(), 1), d.letter);
         intr14(3);
     }
     if (d.dev == 2 || d.dev == 5) {

@@ -147,9 +147,7 @@ TEST(Mouse, AReusedNumberIsNotClosedAsTheMouse) {
     ASSERT_GE(mice, 0);
     intr32(mice);
     std::string path = rig::tempfile("");
-    std::vector<uint8_t> name(path.begin(), path.end());
-    name.back() |= 0x80;
-    int32_t file = intr29(name.data(), 1);
+    int32_t file = intr29(rig::compiled(path).data(), 1);
     ASSERT_EQ(file, mice) << "the lowest free number";
     mode(320, 200, 8);
     EXPECT_NE(fcntl(file, F_GETFD), -1) << "the file is still open";

@@ -68,13 +68,6 @@ std::vector<std::string> logs(size_t n) {
 
 void clearlog() { unlink((dir + "/log").c_str()); }
 
-std::vector<uint8_t> compiled(const std::string &s) {
-    std::vector<uint8_t> b(s.begin(), s.end());
-    if (!b.empty()) b.back() |= 0x80;
-    b.push_back(0);
-    return b;
-}
-
 // True once every child of this process has ended and been collected by
 // the handler. The look does not collect anything itself (WNOWAIT).
 bool nochildren() {
@@ -121,7 +114,7 @@ TEST_F(Sound, PlayerChosenByWavAndNameGivenWhole) {
     };
     for (auto &c : cases) {
         clearlog();
-        std::vector<uint8_t> name = compiled(c.name);
+        std::vector<uint8_t> name = rig::compiled(c.name);
         EXPECT_EQ(intr103(name.data()), name.data());
         std::vector<std::string> got = logs(1);
         ASSERT_EQ(got.size(), 1u) << c.name;
@@ -159,7 +152,7 @@ TEST_F(Sound, EachKindFallsBackInTheTablesOrder) {
         standins(c.present);
         for (auto [name, want] : {std::pair{"a.wav", c.wav}, {"a.mp3", c.mp3}, {"a.ogg", c.ogg}}) {
             clearlog();
-            intr103(compiled(name).data());
+            intr103(rig::compiled(name).data());
             ASSERT_TRUE(nochildren());
             std::vector<std::string> got = logs(want.empty() ? 0 : 1);
             EXPECT_EQ(got, want.empty() ? std::vector<std::string>{} : std::vector<std::string>{want})
@@ -182,7 +175,7 @@ TEST_F(Sound, EveryPlayerTakesTheNameAsOneArgument) {
         standins({player});
         for (const std::string &name : names) {
             clearlog();
-            intr103(compiled(name).data());
+            intr103(rig::compiled(name).data());
             std::vector<std::string> got = logs(1);
             ASSERT_EQ(got.size(), 1u) << player << " " << name;
             std::string want = name[0] == '-' ? "[./" + name + "]" : "[" + name + "]";
@@ -206,7 +199,7 @@ TEST_F(Sound, ZeroByteEndsTheNameAndLimitsRefuseLongNames) {
 
     clearlog();
     std::string wav104 = std::string(100, 'w') + ".wav", mp100(100, 'm');
-    for (std::string n : {wav104 + "x", mp100 + "x", wav104, mp100}) intr103(compiled(n).data());
+    for (std::string n : {wav104 + "x", mp100 + "x", wav104, mp100}) intr103(rig::compiled(n).data());
     got = logs(2);
     ASSERT_TRUE(nochildren());  // every call has ended: the two over their limits played nothing
     got = logs(2);
@@ -220,7 +213,7 @@ TEST_F(Sound, ZeroByteEndsTheNameAndLimitsRefuseLongNames) {
     standins({"cvlc"});
     clearlog();
     std::string long1023(1023, 'l'), long1024(1024, 'l');
-    for (std::string n : {long1024, std::string(), long1023}) intr103(compiled(n).data());
+    for (std::string n : {long1024, std::string(), long1023}) intr103(rig::compiled(n).data());
     ASSERT_TRUE(nochildren());
     EXPECT_EQ(logs(1), std::vector<std::string>{"cvlc 3 [--play-and-exit] [--no-video] [" + long1023 + "]"});
 }
@@ -236,10 +229,10 @@ TEST_F(Sound, NoPlayerStartsNothingAndIsSaidOnce) {
     int log = open(logpath.c_str(), O_WRONLY | O_TRUNC);
     dup2(log, 2);
     standins({"aplay"});
-    std::vector<uint8_t> name = compiled("tune.mp3");
+    std::vector<uint8_t> name = rig::compiled("tune.mp3");
     EXPECT_EQ(intr103(name.data()), name.data());
-    intr103(compiled("other.ogg").data());
-    intr103(compiled("").data());  // no file: nothing to say
+    intr103(rig::compiled("other.ogg").data());
+    intr103(rig::compiled("").data());  // no file: nothing to say
     EXPECT_EQ(sim::made("fork"), 0u);
     rt::playernote();  // the end sequence's call: already said
     dup2(saved, 2);
@@ -250,8 +243,8 @@ TEST_F(Sound, NoPlayerStartsNothingAndIsSaidOnce) {
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     dup2(slave, 2);
     standins({"mpg123"});
-    intr103(compiled("tune.wav").data());
-    intr103(compiled("tune.wav").data());
+    intr103(rig::compiled("tune.wav").data());
+    intr103(rig::compiled("tune.wav").data());
     fcntl(master, F_SETFL, O_NONBLOCK);
     char buf[512];
     EXPECT_LT(read(master, buf, sizeof buf), 0) << "nothing on the terminal while the program runs";
@@ -274,7 +267,7 @@ TEST_F(Sound, EveryProcessCallGoesThroughTheSeam) {
     standins();
     signal(SIGCHLD, rt::reapzombies);
     sim::refuse("fork", EAGAIN);
-    std::vector<uint8_t> name = compiled("refused.wav");
+    std::vector<uint8_t> name = rig::compiled("refused.wav");
     EXPECT_EQ(intr103(name.data()), name.data());  // returns at once, nothing started
     EXPECT_EQ(sim::made("fork"), 1u);
     intr103(name.data());  // the next one plays
@@ -289,7 +282,7 @@ TEST_F(Sound, CallerDoesNotWait) {
     std::ofstream(dir + "/aplay") << "#!/bin/sh\n/bin/sleep 2\necho done >> " << dir << "/log\n";
     timespec a, b;
     clock_gettime(CLOCK_MONOTONIC, &a);
-    intr103(compiled("slow.wav").data());
+    intr103(rig::compiled("slow.wav").data());
     clock_gettime(CLOCK_MONOTONIC, &b);
     EXPECT_LT((b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) * 1e-9, 1.0);
     EXPECT_EQ(logs(1), std::vector<std::string>{"done"});  // it did play, later
@@ -315,7 +308,7 @@ TEST_F(Sound, ThePlayerIsTheProgramsChildWithNoSignalBlocked) {
     sigemptyset(&usr1);
     sigaddset(&usr1, SIGUSR1);
     sigprocmask(SIG_BLOCK, &usr1, &before);
-    intr103(compiled("plain.wav").data());
+    intr103(rig::compiled("plain.wav").data());
     sigset_t after;
     sigprocmask(SIG_SETMASK, &before, &after);
     EXPECT_TRUE(sigismember(&after, SIGUSR1)) << "the caller's own mask is as it was";
