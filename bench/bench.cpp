@@ -1,5 +1,9 @@
 // The runtime's hot paths against their libc or hardware equivalents, in one
-// run. Build with the host32 preset and run bench/run.sh.
+// run. Built as a compiled program on the simulated platform, so that every
+// figure goes through the real start-up, the intrinsics and the simulated
+// framebuffer's own mapping, as a user's program would: its screens are set
+// by intrinsic 84, the emulated one by asking a fixed driver for a mode it
+// cannot set. Build with the host32 preset and run bench/run.sh.
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <stdio.h>
@@ -18,19 +22,11 @@
 #include "arith/arith.h"
 #include "core/core.h"
 #include "devices/devices.h"
-#include "graphics/draw/depth.h"
-#include "graphics/graphics.h"
-#include "graphics/screen/emulate.h"
 #include "harness.h"
 #include "platform/platform.h"
+#include "sim.h"
 
 namespace {
-
-int32_t inrun(int32_t (*fn)()) {
-    bool again;
-    rt::restart();
-    return rt::startqox(fn, &again);
-}
 
 void ring() {
     constexpr long n = 1 << 20;
@@ -99,7 +95,7 @@ constexpr size_t bigsize = 16 << 20;
 int32_t letter(size_t i) { return 'a' + static_cast<int32_t>(i % 26); }
 std::string bigpath;
 
-int32_t readdevice3() {
+void readdevice3() {
     int32_t fd = intr29(reinterpret_cast<const uint8_t *>(bigpath.c_str()), 0);
     intr24(fd, 'I');
     intr13(3);
@@ -107,28 +103,26 @@ int32_t readdevice3() {
     for (int32_t c = intr7(3); c != 26; c = intr7(3)) sum += static_cast<uint32_t>(c);
     bench::keep(sum);
     intr32(fd);
-    return 0;
 }
 
-int32_t writedevice3() {
+void writedevice3() {
     int32_t fd = intr29(reinterpret_cast<const uint8_t *>(bigpath.c_str()), 1);
     intr24(fd, 'O');
     intr14(3);
     for (size_t i = 0; i < bigsize; ++i) intr8(3, letter(i));
     intr15(3);
     intr32(fd);
-    return 0;
 }
 
 void files() {
     bigpath = "/tmp/pirt-bench-16m";
-    auto [wr, fw] = bench::pair([] { inrun(writedevice3); },
+    auto [wr, fw] = bench::pair(writedevice3,
         [] {
         FILE *f = fopen(bigpath.c_str(), "w");
         for (size_t i = 0; i < bigsize; ++i) fputc(letter(i), f);
         fclose(f);
     }, static_cast<long>(bigsize));
-    auto [rd, fr] = bench::pair([] { inrun(readdevice3); },
+    auto [rd, fr] = bench::pair(readdevice3,
         [] {
         FILE *f = fopen(bigpath.c_str(), "r");
         uint32_t sum = 0;
@@ -185,16 +179,18 @@ void memoryblocks() {
     }
 }
 
-int32_t thousandsquared() {
+// The heap given back after each, by intrinsic 21, as a program that
+// makes and drops a scratch array would.
+void thousandsquared() {
     static const int32_t dims[] = {1000, 1000};
-    dseg.baseary = heaplo;
-    intr3(8);
+    uint8_t *mark = intr20();
+    dseg.baseary = mark;
     mkarray(dims, 2, 4, 4);
-    return 0;
+    intr21(mark);
 }
 
 void arrays() {
-    double mine = bench::perop([] { inrun(thousandsquared); }, 1);
+    double mine = bench::perop(thousandsquared, 1);
     static void *blocks[1001];
     double libc = bench::perop([] {
         blocks[0] = malloc(4000);
@@ -280,30 +276,23 @@ void generator() {
     bench::row("intrinsic 1 / direct 48271 generator", mine, direct);
 }
 
-// A 1280 x 720 screen with two pages in ordinary memory, as a mode set
-// leaves the geometry.
-void screen(int32_t depth) {
-    static uint8_t *mem = nullptr;
-    constexpr uint32_t bytes = 1280 * 720 * 4 * 2;
-    if (mem == nullptr)
-        mem = static_cast<uint8_t *>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    memset(mem, 0, bytes);
-    int32_t size = depth <= 8 ? 1 : depth == 16 ? 2 : 4;
-    dseg.framebuf = mem;
-    dseg.framelen = 1280 * 720 * 2 * static_cast<uint32_t>(size);
-    dseg.scrwidth = 1280;
-    dseg.scrheight = 720;
-    dseg.scrheight2 = 1440;
-    dseg.scrdepth = depth;
-    rt::choosedepth();  // as every geometry change does
-    dseg.bytesPerLine = 1280 * size;
+// A 1280 x 720 screen with two pages on the simulated firmware driver, set
+// as a program sets it, and cleared; the bytes a pixel takes.
+int32_t screen(int32_t depth) {
+    sim::driverkind(sim::driver::legacy);
+    intr84(1280, 720, depth);
+    if (dseg.framebuf == nullptr || dseg.scrdepth != depth) {
+        fprintf(stderr, "bench: the simulated screen refused 1280x720x%d\n", depth);
+        exit(1);
+    }
+    memset(dseg.framebuf, 0, dseg.framelen);
+    return depth <= 8 ? 1 : depth == 16 ? 2 : 4;
 }
 
 void graphics() {
     static const int32_t depths[] = {8, 16, 32};
     for (int32_t depth : depths) {
-        screen(depth);
-        int32_t size = depth <= 8 ? 1 : depth == 16 ? 2 : 4;
+        int32_t size = screen(depth);
         constexpr long n = 20000;
         int32_t colour = depth == 32 ? int32_t(0xFF123456) : 0x55;
         auto [mine, libc] = bench::pair([colour] {
@@ -355,14 +344,14 @@ void graphics() {
         }
     }, plots);
     bench::row("plot at 16 / a plain store", plot, store);
-    printf("%-44s %10.1f M/s\n", "  plots per second at 16", 1e-6 / plot);
+    bench::say("%-44s %10.1f M/s\n", "  plots per second at 16", 1e-6 / plot);
     double diag = bench::perop([] {
         for (int i = 0; i < 100; ++i) {
             intr43(0, 0);
             intr42(719, 719, 0x4321);
         }
     }, 100 * 720);
-    printf("%-44s %10.1f M/s\n", "  diagonal-line points per second at 16", 1e-6 / diag);
+    bench::say("%-44s %10.1f M/s\n", "  diagonal-line points per second at 16", 1e-6 / diag);
 }
 
 double wall(const char *const argv[], const char *env) {
@@ -402,8 +391,7 @@ void plainpointer(uint16_t *at, uint16_t (&saved)[252]) {
 
 void text() {
     screen(16);
-    dseg.fontheight = dseg.fontheight6 = 16;
-    dseg.attrib = 0x001F07E0;
+    intr69(0x001F07E0);
     intr70(0, 0, 159, 44, 1, 0);  // mode 1: back to the top, never a scroll
     constexpr long cells = 160 * 45;
     auto [chars, stores] = bench::pair([] {
@@ -416,13 +404,11 @@ void text() {
         bench::keep(p[0]);
     }, cells);
     bench::row("device 6 character at 16 / plain stores", chars, stores);
-    printf("%-44s %10.1f k/s\n", "  characters per second at 16", 1e-3 / chars);
+    bench::say("%-44s %10.1f k/s\n", "  characters per second at 16", 1e-3 / chars);
     for (int32_t depth : {8, 16, 32}) {
-        screen(depth);
-        dseg.fontheight = dseg.fontheight6 = 16;
-        dseg.attrib = depth == 32 ? int32_t(0xFFAAAAAA) : 7;
+        size_t row = 1280u * static_cast<size_t>(screen(depth));
+        intr69(depth == 32 ? int32_t(0xFFAAAAAA) : 7);
         intr70(0, 0, 159, 44, 0, 0);
-        size_t row = 1280u * rt::depthnow->plotbytes;
         auto [scroll, move] = bench::pair([] {
             for (int i = 0; i < 20; ++i) {
                 intr43(0, 44 * 16);
@@ -446,10 +432,9 @@ void text() {
 // 756 pixel loads and stores.
 void pointer() {
     screen(16);
-    int fds[2];
-    if (pipe2(fds, O_NONBLOCK) != 0) abort();
-    dseg.micefd = fds[0];  // nothing waiting: each read returns at once
-    dseg.mouseptron = -1;
+    sim::mouse(true);  // nothing waiting: each read returns at once
+    if (!intr85()) abort();
+    intr77(1);
     constexpr long n = 1 << 16;
     auto [move, plain] = bench::pair([] {
         for (long i = 0; i < n; ++i) {
@@ -462,60 +447,53 @@ void pointer() {
         static uint16_t saved[252];
         uint8_t packet[3];
         for (long i = 0; i < n; ++i) {
-            bench::keep(read(dseg.micefd, packet, 3));
+            bench::keep(pf::read(dseg.micefd, packet, 3));
             plainpointer(p + 100 * 1280 + 100 + (i & 63), saved);
         }
         bench::keep(p[0]);
     }, n);
     double reads = bench::perop([] {
         uint8_t packet[3];
-        for (long i = 0; i < n; ++i) bench::keep(read(dseg.micefd, packet, 3));
+        for (long i = 0; i < n; ++i) bench::keep(pf::read(dseg.micefd, packet, 3));
     }, n);
     bench::row("pointer move (intrinsic 78) at 16 / read+756", move, plain);
-    printf("%-44s %10.0f ns\n", "  of which the device read, each way", reads * 1e9);
-    close(fds[0]);
-    close(fds[1]);
+    bench::say("%-44s %10.0f ns\n", "  of which the device read, each way", reads * 1e9);
+    intr77(0);
 }
 
 // One present of an emulated page onto a fixed 1920 x 1080 x 32 screen: a
 // 1280 x 720 x 16 page at scale 1, centred, and a 320 x 200 x 8 page at
-// scale 5, each against memcpy of the bytes the present writes.
+// scale 5, each against memcpy of the bytes the present writes. The driver
+// is made the fixed kind at 1920 x 1080 x 32, as a modern display's
+// emulation is, so that the smaller modes are emulated; a page shown by
+// intrinsic 99 is a present.
 void present() {
-    int fd = memfd_create("screen", 0);
-    if (fd < 0 || ftruncate(fd, 1920 * 1080 * 4) != 0) abort();
-    fb_var_screeninfo var{};
-    var.xres = var.xres_virtual = 1920;
-    var.yres = var.yres_virtual = 1080;
-    var.bits_per_pixel = 32;
-    var.red = {16, 8, 0}, var.green = {8, 8, 0}, var.blue = {0, 8, 0};
-    fb_fix_screeninfo fix{};
-    fix.line_length = 1920 * 4;
-    fix.visual = FB_VISUAL_TRUECOLOR;
-    dseg.fbfd = fd;
-    rt::foundscreen(fd, var, fix, true);
+    intr45(3);  // the start-up mode, which the fixed driver then keeps
+    sim::driverkind(sim::driver::fixed, 1);  // one page, as DRM's emulation gives by default
     struct {
         int32_t w, h, depth;
         uint32_t outw, outh;
     } cases[] = {{1280, 720, 16, 1280, 720}, {320, 200, 8, 1600, 1000}};
     static std::vector<uint8_t> from(1920 * 1080 * 4, 0x5A), to(1920 * 1080 * 4);
     for (auto c : cases) {
-        dseg.scrwidth = c.w;
-        dseg.scrheight = c.h;
-        dseg.scrdepth = c.depth;
-        rt::choosedepth();
-        rt::emulate(2);
+        intr84(c.w, c.h, c.depth);
         struct itimerval off = {};
         pf::setitimer(ITIMER_REAL, &off);  // only the presents measured here
         for (uint32_t i = 0; i < dseg.framelen; ++i) dseg.framebuf[i] = static_cast<uint8_t>(i * 13);
         size_t row = size_t(c.w) * (c.depth <= 8 ? 1 : 2);
+        // Every row changes from each present to the next, and so from the
+        // one two presents back, which is what the page presented into
+        // holds when the driver has two.
         auto [shown, idle] = bench::pair([row, c] {
+            static uint8_t stamp;
             for (int i = 0; i < 20; ++i) {
-                for (int32_t y = 0; y < c.h; ++y) dseg.framebuf[y * row] ^= 1;  // every row changes
-                rt::present();
+                ++stamp;
+                for (int32_t y = 0; y < c.h; ++y) dseg.framebuf[y * row] = stamp;
+                intr99(0);
             }
         },
             [] {
-            for (int i = 0; i < 20; ++i) rt::present();
+            for (int i = 0; i < 20; ++i) intr99(0);
         }, 20);
         size_t bytes = size_t{c.outw} * c.outh * 4;
         double copy = bench::perop([bytes] {
@@ -529,8 +507,7 @@ void present() {
         bench::row(name.c_str(), shown, copy, "ns ");
         bench::row("  the same when nothing changed / memcpy", idle, copy, "ns ");
     }
-    rt::givebackscreen();
-    close(fd);
+    intr45(3);  // the fixed driver's own mode: nothing emulated any more
 }
 
 // One frame of a small game at depth 16 on 1280 x 720: the page cleared,
@@ -539,14 +516,11 @@ void present() {
 // by memset, memcpy and plain stores, and the same request to show the page.
 void frame() {
     screen(16);
-    dseg.fbfd = -1;  // no display: both ways make the same failing request
-    dseg.fontheight = dseg.fontheight6 = 16;
-    dseg.attrib = 0x001F07E0;
+    intr69(0x001F07E0);
     intr70(0, 0, 159, 44, 1, 0);
-    int fds[2];
-    if (pipe2(fds, O_NONBLOCK) != 0) abort();
-    dseg.micefd = fds[0];
-    dseg.mouseptron = -1;
+    sim::mouse(true);
+    if (!intr85()) abort();
+    intr77(1);
     static std::vector<uint8_t> sprite(32 * 32 * 2, 0x3C);
     constexpr long frames = 200;
     static constexpr uint16_t colour = 0x07E0;
@@ -574,6 +548,8 @@ void frame() {
         const uint8_t *font = intr91(0);
         static uint16_t saved[252];
         uint8_t packet[3];
+        fb_var_screeninfo pan{};
+        pf::ioctl(dseg.fbfd, FBIOGET_VSCREENINFO, &pan);
         for (long f = 0; f < frames; ++f) {
             memset(p, 0, 1280 * 720 * 2);
             for (int i = 0; i < 100; ++i) std::fill_n(p + i * 7 * 1280, 1280, colour);
@@ -582,18 +558,16 @@ void frame() {
             for (int i = 0; i < 50; ++i)
                 for (int r = 0; r < 32; ++r) memcpy(p + (400 + r) * 1280 + i * 24, sprite.data() + r * 64, 64);
             for (int i = 0; i < 100; ++i) plainglyph(p + 600 * 1280 + i * 8, font + 16 * ('A' + i % 26));
-            bench::keep(read(dseg.micefd, packet, 3));
+            bench::keep(pf::read(dseg.micefd, packet, 3));
             plainpointer(p + 100 * 1280 + 100 + (f & 63), saved);
-            fb_var_screeninfo pan{};
-            bench::keep(ioctl(dseg.fbfd, FBIOPAN_DISPLAY, &pan));
+            pan.yoffset = static_cast<uint32_t>(f & 1) * 720;
+            bench::keep(pf::ioctl(dseg.fbfd, FBIOPAN_DISPLAY, &pan));
             bench::keep(p[0]);
         }
     }, frames);
     bench::row("game frame at 16 / memset+memcpy+stores", mine, plain, "ns ");
-    printf("%-44s %10.0f\n", "  frames per second at 16", 1 / mine);
-    close(fds[0]);
-    close(fds[1]);
-    dseg.micefd = -1;
+    bench::say("%-44s %10.0f\n", "  frames per second at 16", 1 / mine);
+    intr77(0);
 }
 
 void report(const char *bindir, const char *fixture) {
@@ -622,12 +596,26 @@ struct group {
 } const groups[] = {
     {"ring", ring},         {"division", division},   {"decimal", decimal},   {"files", files},
     {"memory", memoryblocks}, {"arrays", arrays},     {"reals", realtext},    {"generator", generator},
-    {"graphics", graphics}, {"text", text},           {"pointer", pointer},   {"present", present},
-    {"frame", frame},
+    {"graphics", graphics}, {"text", text},           {"pointer", pointer},   {"frame", frame},
+    {"present", present},  // last: the driver it leaves is the fixed kind
 };
 
-int main(int argc, char **argv) {
+// Before the runtime starts (the simulated platform reads its settings at
+// the first open of the screen): the simulated display is a 1920 x 1080 x 32
+// monitor, on which the present group emulates smaller modes, and the table
+// takes descriptor 1 for itself.
+__attribute__((constructor)) void beforestart() {
+    setenv("PIRT_SIM_FB", "1920x1080x32", 1);
+    bench::table();
+}
+
+// The program: its command line is the build folder, the report's
+// fixture, then any group names.
+extern "C" int32_t progrm(void) {
+    int argc = dseg.argc;
+    char **argv = dseg.argv;
     dseg.traps = -1;
+    intr14(8);  // device 8 emptied of the command line the start-up put there
     bench::header();
     auto chosen = [&](const char *name) {
         if (argc <= 3) return true;
@@ -638,5 +626,6 @@ int main(int argc, char **argv) {
     for (const group &g : groups)
         if (chosen(g.name)) g.run();
     if (argc >= 3 && argv[1][0] != 0 && chosen("report")) report(argv[1], argv[2]);
+    intr45(3);  // the start-up screen back, so the end waits for no key
     return 0;
 }

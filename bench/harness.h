@@ -3,14 +3,44 @@
 // below 1 is faster than the reference).
 #pragma once
 
+#include <fcntl.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
 
 namespace bench {
+
+// The table's own stream: descriptor 1 as the benchmark was started with.
+// The program's console is then sent nowhere (see table()), since the
+// runtime writes the console's escape sequences there at each mode set.
+inline FILE *&tablestream() {
+    static FILE *f = stdout;
+    return f;
+}
+
+// Called before the runtime starts: the table keeps descriptor 1 as it was
+// given, the console becomes /dev/null.
+inline void table() {
+    int keep = dup(1);
+    FILE *f = keep >= 0 ? fdopen(keep, "w") : nullptr;
+    int null = open("/dev/null", O_WRONLY);
+    if (f == nullptr || null < 0 || dup2(null, 1) < 0) abort();
+    close(null);
+    tablestream() = f;
+}
+
+__attribute__((format(printf, 1, 2))) inline void say(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vfprintf(tablestream(), format, args);
+    va_end(args);
+    fflush(tablestream());
+}
 
 inline double now() {
     timespec t;
@@ -57,20 +87,20 @@ std::pair<double, double> pair(A a, B b, long per) {
 }
 
 inline void header() {
-    printf("Each row: the runtime's way against the reference way, measured in this run;\n"
+    say("Each row: the runtime's way against the reference way, measured in this run;\n"
            "ratio = runtime / reference (below 1: the runtime is faster).\n");
 #if defined(__arm__)
-    printf("armhf under the user-mode emulator: this runs the ARM code paths, but the emulator's\n"
+    say("armhf under the user-mode emulator: this runs the ARM code paths, but the emulator's\n"
            "costs are not a Pi's, so these ratios are no figures; on-board figures need a Pi.\n\n");
 #else
-    printf("host32 figures (32-bit x86 on this PC).\n\n");
+    say("host32 figures (32-bit x86 on this PC).\n\n");
 #endif
-    printf("%-44s %14s %14s %8s\n", "benchmark", "runtime", "reference", "ratio");
+    say("%-44s %14s %14s %8s\n", "benchmark", "runtime", "reference", "ratio");
 }
 
 inline void row(const char *name, double runtime, double reference, const char *unit = "ns/op") {
     double scale = 1e9;
-    printf("%-44s %10.2f %-3s %10.2f %-3s %8.3g\n", name, runtime * scale, unit, reference * scale,
+    say("%-44s %10.2f %-3s %10.2f %-3s %8.3g\n", name, runtime * scale, unit, reference * scale,
            unit, runtime / reference);
 }
 

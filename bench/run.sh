@@ -5,7 +5,7 @@
 # "--armhf" first runs the ARM build under the user-mode emulator, which
 # exercises the ARM code paths but gives no figures. Group names as arguments
 # (ring, division, decimal, files, memory, arrays, reals, generator,
-# graphics, text, pointer, present, frame, report) run only those groups.
+# graphics, text, pointer, frame, present, report) run only those groups.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
