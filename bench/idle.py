@@ -3,7 +3,8 @@
 simulated platform, once on a screen it must emulate (a fixed 1920 x 1080 x
 32 driver, as on current Pi OS) and once on one that applies its mode (the
 reference), each waiting for a key for SECONDS after a first second of
-start-up; its processor time over those seconds, against the wall time.
+start-up; its processor time over those seconds (the scheduler's count), against
+the wall time.
 
 usage: idle.py PROGRAM [SECONDS]"""
 import os
@@ -15,19 +16,23 @@ program = sys.argv[1]
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 5
 
 
+def oncpu(pid):
+    """Seconds the process has run on a processor: the scheduler's own count
+    in nanoseconds (utime and stime come in 10 ms ticks, too coarse for a
+    share of a few tenths of a per cent over seconds)."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0]) / 1e9
+
+
 def share(env):
     r, w = os.pipe()  # the program's keyboard: nothing typed until the end
     proc = subprocess.Popen([program], stdin=r, stdout=subprocess.DEVNULL, env=dict(os.environ, **env))
     os.close(r)
     time.sleep(1)  # start-up and the first presents
-    with open(f"/proc/{proc.pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    start = int(fields[11]) + int(fields[12])  # utime + stime, in clock ticks
+    start = oncpu(proc.pid)
     t0 = time.monotonic()
     time.sleep(seconds)
-    with open(f"/proc/{proc.pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    used = (int(fields[11]) + int(fields[12]) - start) / os.sysconf("SC_CLK_TCK")
+    used = oncpu(proc.pid) - start
     wall = time.monotonic() - t0
     os.write(w, b"k")
     os.close(w)

@@ -120,13 +120,18 @@ void pan(uint32_t page) {
 // The timer is one-shot, armed again after each present: a present slower
 // than the period (a large screen, a slow board, an emulator) never leaves
 // the program without its own time between two. A picture that has not
-// changed for a tenth of a second is looked at ten times a second only: an
-// idle program then costs next to nothing, and a write straight into the
-// page still shows within 100 ms. Any frame the program marks (a wait, a
-// flip, a palette change) makes it 60 a second again at once.
-constexpr long fastus = 16667, slowus = 100000;
-constexpr int idleafter = 6;  // ticks without a change
+// changed is looked at less and less often: 60 times a second while it
+// changes, 10 after a tenth of a second unchanged, 4 after two more seconds.
+// Each look compares the whole page with the one presented, so an idle
+// program then costs next to nothing (half a millisecond four times a
+// second at 1920 x 1080 x 16), and a write straight into the page still
+// shows within a quarter of a second. Any frame the program marks (a wait,
+// a flip, a palette change) makes it 60 a second again at once.
+constexpr long fastus = 16667, slowus = 100000, idleus = 250000;
+constexpr int idleafter = 6, restafter = idleafter + 20;  // ticks without a change
 volatile sig_atomic_t idleticks;
+
+long period() { return idleticks >= restafter ? idleus : idleticks >= idleafter ? slowus : fastus; }
 
 void arm(long usec) {
     struct itimerval t = {};
@@ -144,9 +149,9 @@ void tick(int) {
         tickmissed = 1;
     } else {
         bool changed = presentnow();
-        idleticks = changed ? 0 : idleticks < idleafter ? idleticks + 1 : idleafter;
+        idleticks = changed ? 0 : idleticks < restafter ? idleticks + 1 : restafter;
     }
-    if (emulated.on) arm(idleticks >= idleafter ? slowus : fastus);
+    if (emulated.on) arm(period());
     errno = saved;
 }
 

@@ -401,3 +401,44 @@ TEST(Emulated, TheEndGivesTheRealScreenBackAsFound) {
 }
 
 }  // namespace
+
+// Sleeps for ms of real time, through the emulated screen's ticks.
+static void sleepfor(long ms) {
+    timespec end;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    end.tv_sec += ms / 1000;
+    end.tv_nsec += ms % 1000 * 1000000;
+    if (end.tv_nsec >= 1000000000) end.tv_sec += 1, end.tv_nsec -= 1000000000;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &end, nullptr) == EINTR) {
+    }
+}
+
+// An idle picture costs little because it is looked at rarely: after two
+// seconds unchanged, at most four looks a second (each a tick that arms the
+// timer again); a pixel written straight into the page, with no frame marked,
+// still shows within a quarter of a second.
+TEST(Emulated, AnIdlePictureIsLookedAtRarelyYetAWriteShowsSoon) {
+    sim::framebuffer(640, 480, 32);
+    sim::driverkind(sim::driver::fixed, 1);
+    rt::setfbp();
+    setmode(-1, 320, 240, 16);  // emulated, scale 2
+    ASSERT_NE(dseg.framebuf, nullptr);
+    sleepfor(2500);
+    size_t before = sim::made("setitimer");
+    sleepfor(1000);
+    size_t looks = sim::made("setitimer") - before;
+    EXPECT_GE(looks, 2u);
+    EXPECT_LE(looks, 5u);
+    const uint16_t white = 0xFFFF;
+    memcpy(dseg.framebuf + (10 * 320 + 10) * 2, &white, 2);
+    std::vector<uint32_t> shown(640 * 480);
+    int waited = 0;  // ms; a loaded machine may deliver a tick late
+    for (; waited < 1000; waited += 25) {
+        sleepfor(25);
+        ASSERT_TRUE(sim::visible(shown.data(), shown.size()));
+        if (shown[20 * 640 + 20] == 0xFFFFFFu) break;
+    }
+    EXPECT_EQ(shown[20 * 640 + 20], 0xFFFFFFu);
+    EXPECT_LE(waited, 500);
+    rt::givebackscreen();
+}
