@@ -15,6 +15,11 @@
  *   reals ............................... double
  *
  * The runtime is 32-bit by nature: every address fits a 32-bit word.
+ *
+ * docs/reference.md describes every entry point: its arguments, result,
+ * errors and fallback, and the tables behind the numbers (video modes,
+ * pixel formats, scan codes, the file call order, ...). The tag at the end
+ * of each entry's comment, [files] say, names its section (#files).
  */
 #ifndef PIRT_H
 #define PIRT_H
@@ -34,7 +39,8 @@ extern "C" {
 /* ---- the program ------------------------------------------------------ */
 
 /* Provided by the compiled program: stores its result in the result cell
- * (the first word of the level-0 frame, *(int32_t *)heaplo) and returns it. */
+ * (the first word of the level-0 frame, *(int32_t *)heaplo) and returns it.
+ * [run] */
 int32_t progrm(void);
 
 /* ---- the state record ----------------------------------------------- */
@@ -200,8 +206,8 @@ extern struct pirt_dseg dseg;
  * the remainder with the dividend's sign; a = quot * b + rem (mod 2^32). */
 typedef struct { int32_t quot; int32_t rem; } pirt_divres;
 
-pirt_divres sdiv(int32_t dividend, int32_t divisor);  /* sets dseg.remain */
-pirt_divres sdivx(int32_t dividend, int32_t divisor); /* the same */
+pirt_divres sdiv(int32_t dividend, int32_t divisor);  /* sets dseg.remain [arith] */
+pirt_divres sdivx(int32_t dividend, int32_t divisor); /* the same [arith] */
 
 /* ---- arrays ---------------------------------------------------------- */
 
@@ -221,7 +227,7 @@ pirt_divres sdivx(int32_t dividend, int32_t divisor); /* the same */
  *     dseg.baseary = dseg.base0;
  *     mkarray(dims, 2, 4, 12);
  *     ... element (i, j) is then (*(int32_t ***)(dseg.base0 + 12))[i][j]
- */
+ * [heap] */
 uint8_t *mkarray(const int32_t *dims, int32_t n, int32_t size, int32_t offset);
 
 /* ---- intrinsics -------------------------------------------------------- */
@@ -229,116 +235,116 @@ uint8_t *mkarray(const int32_t *dims, int32_t n, int32_t size, int32_t offset);
  * 0 console lines, 1 console keys, 2 printer, 3 file, 5 buffered printer,
  * 6 graphics screen, 8 string ring; 4 and 7 do nothing. */
 
-int32_t intr0(int32_t v);                         /* absolute value */
-int32_t intr1(int32_t range);                     /* random 0..range-1; 0 resets, <0 reseeds */
-int32_t intr2(void);                              /* remainder of the last sdiv */
-uint8_t *intr3(int32_t bytes);                    /* reserve in the area; 0 after error 2 */
-int32_t intr4(int32_t v);                         /* swap the bytes of each half */
-int32_t intr5(int32_t v);                         /* sign-extend the low byte */
-void intr6(void) __attribute__((noreturn));       /* restart the program */
-int32_t intr7(int32_t dev);                       /* read a character */
-void intr8(int32_t dev, int32_t ch);              /* write a character */
-void intr9(int32_t dev);                          /* write CR LF */
-int32_t intr10(int32_t dev);                      /* read a decimal integer */
-void intr11(int32_t dev, int32_t v);              /* write a decimal integer */
-void intr12(int32_t dev, const uint8_t *s);       /* write a compiled string */
-void intr12a(int32_t dev, const uint8_t *s);      /* the same as intr255 (zero-terminated) */
-void intr12b(const uint8_t *s);                   /* zero-terminated, on the current device */
-void intr13(int32_t dev);                         /* open for input */
-void intr14(int32_t dev);                         /* open for output */
-void intr15(int32_t dev);                         /* close */
-void intr16(int32_t endvalue) __attribute__((noreturn)); /* end the run */
-void intr17(int32_t trapbits);                    /* which errors end the run */
-int32_t intr18(void);                             /* bytes left in the area */
-int32_t intr19(void);                             /* the rerun flag */
-uint8_t *intr20(void);                            /* the heap pointer */
-void intr21(uint8_t *p);                          /* set the heap pointer */
-int32_t intr22(void);                             /* last error number, cleared */
-void intr23(int32_t column, int32_t row);         /* place cursor and pen */
-void intr24(int32_t handle, int32_t letter);      /* attach to device 3: i I o O */
-void intr25(int32_t flag);                        /* set the rerun flag */
-int32_t intr26(int32_t dev);                      /* read hexadecimal */
-void intr27(int32_t dev, int32_t v);              /* write hexadecimal */
-int32_t intr29(const uint8_t *name, int32_t mode);/* open a file: 0 read, 1 create */
-void intr32(int32_t handle);                      /* close a file */
-int32_t intr33(void);                             /* a key is waiting */
-void intr39(int32_t first, int32_t ticks, int32_t third); /* tone: waits ticks of 54925 us */
-void intr40(void);                                /* clear page 0; pen to (0, 0) */
-void intr41(int32_t x, int32_t y, int32_t colour); /* plot; the pen moves there */
+int32_t intr0(int32_t v);                         /* absolute value [arith] */
+int32_t intr1(int32_t range);                     /* random 0..range-1; 0 resets, <0 reseeds [arith] */
+int32_t intr2(void);                              /* remainder of the last sdiv [arith] */
+uint8_t *intr3(int32_t bytes);                    /* reserve in the area; 0 after error 2 [heap] */
+int32_t intr4(int32_t v);                         /* swap the bytes of each half [arith] */
+int32_t intr5(int32_t v);                         /* sign-extend the low byte [arith] */
+void intr6(void) __attribute__((noreturn));       /* restart the program [heap] */
+int32_t intr7(int32_t dev);                       /* read a character [devices] */
+void intr8(int32_t dev, int32_t ch);              /* write a character [devices] */
+void intr9(int32_t dev);                          /* write CR LF [devices] */
+int32_t intr10(int32_t dev);                      /* read a decimal integer [numbers] */
+void intr11(int32_t dev, int32_t v);              /* write a decimal integer [numbers] */
+void intr12(int32_t dev, const uint8_t *s);       /* write a compiled string [devices] */
+void intr12a(int32_t dev, const uint8_t *s);      /* the same as intr255 (zero-terminated) [devices] */
+void intr12b(const uint8_t *s);                   /* zero-terminated, on the current device [devices] */
+void intr13(int32_t dev);                         /* open for input [devices] */
+void intr14(int32_t dev);                         /* open for output [devices] */
+void intr15(int32_t dev);                         /* close [devices] */
+void intr16(int32_t endvalue) __attribute__((noreturn)); /* end the run [errors] */
+void intr17(int32_t trapbits);                    /* which errors end the run [errors] */
+int32_t intr18(void);                             /* bytes left in the area [heap] */
+int32_t intr19(void);                             /* the rerun flag [heap] */
+uint8_t *intr20(void);                            /* the heap pointer [heap] */
+void intr21(uint8_t *p);                          /* set the heap pointer [heap] */
+int32_t intr22(void);                             /* last error number, cleared [errors] */
+void intr23(int32_t column, int32_t row);         /* place cursor and pen [console] */
+void intr24(int32_t handle, int32_t letter);      /* attach to device 3: i I o O [files] */
+void intr25(int32_t flag);                        /* set the rerun flag [heap] */
+int32_t intr26(int32_t dev);                      /* read hexadecimal [numbers] */
+void intr27(int32_t dev, int32_t v);              /* write hexadecimal [numbers] */
+int32_t intr29(const uint8_t *name, int32_t mode);/* open a file: 0 read, 1 create [files] */
+void intr32(int32_t handle);                      /* close a file [files] */
+int32_t intr33(void);                             /* a key is waiting [console] */
+void intr39(int32_t first, int32_t ticks, int32_t third); /* tone: waits ticks of 54925 us [time] */
+void intr40(void);                                /* clear page 0; pen to (0, 0) [screen] */
+void intr41(int32_t x, int32_t y, int32_t colour); /* plot; the pen moves there [drawing] */
 void intr41a(int32_t x, int32_t y, int32_t colour); /* the same plot, under the name the
-                                                     runtime's own drawing calls */
-void intr42(int32_t x, int32_t y, int32_t colour); /* line from the pen */
-void intr43(int32_t x, int32_t y);                /* move the pen */
-int32_t intr44(int32_t x, int32_t y);             /* read a pixel; 0 off the screen */
-int32_t intr44a(int32_t x, int32_t y);            /* the same read, likewise */
-void intr45(int32_t mode);                        /* set a video mode by number */
+                                                     runtime's own drawing calls [drawing] */
+void intr42(int32_t x, int32_t y, int32_t colour); /* line from the pen [drawing] */
+void intr43(int32_t x, int32_t y);                /* move the pen [drawing] */
+int32_t intr44(int32_t x, int32_t y);             /* read a pixel; 0 off the screen [drawing] */
+int32_t intr44a(int32_t x, int32_t y);            /* the same read, likewise [drawing] */
+void intr45(int32_t mode);                        /* set a video mode by number [screen] */
 double intr46(int32_t count);                     /* reserve reals: low word address (0 after
-                                                     error 2), high word 0x3FF00000 */
-double intr47(int32_t dev);                       /* read a real */
-void intr48(int32_t dev, double x);               /* write a real in the current format */
-double intr49(int32_t n);                         /* integer to real */
-int32_t intr50(double x);                         /* nearest integer; error 9 if it does not fit */
-double intr51(double x);                          /* absolute value */
-void intr52(int32_t places, int32_t decimals);    /* format of real output */
-double intr53(double x);                          /* square root; error 10 for a NaN */
-double intr54(double x);                          /* log */
-double intr55(double x);                          /* exp */
-double intr56(double x);                          /* sin */
-double intr57(double y, double x);                /* atan2(y, x) */
-double intr58(double a, double b);                /* fmod */
-double intr59(double x);                          /* log10 */
-double intr60(double x);                          /* cos */
-double intr61(double x);                          /* tan */
-double intr62(double x);                          /* asin */
-double intr63(double x);                          /* acos */
-double intr64(double x);                          /* floor */
-double intr65(double x);                          /* ceil */
-double intr66(double a, double b);                /* pow */
-void intr69(int32_t attribute);                   /* text colours of the graphics screen */
+                                                     error 2), high word 0x3FF00000 [heap] */
+double intr47(int32_t dev);                       /* read a real [numbers] */
+void intr48(int32_t dev, double x);               /* write a real in the current format [numbers] */
+double intr49(int32_t n);                         /* integer to real [arith] */
+int32_t intr50(double x);                         /* nearest integer; error 9 if it does not fit [arith] */
+double intr51(double x);                          /* absolute value [arith] */
+void intr52(int32_t places, int32_t decimals);    /* format of real output [numbers] */
+double intr53(double x);                          /* square root; error 10 for a NaN [arith] */
+double intr54(double x);                          /* log [arith] */
+double intr55(double x);                          /* exp [arith] */
+double intr56(double x);                          /* sin [arith] */
+double intr57(double y, double x);                /* atan2(y, x) [arith] */
+double intr58(double a, double b);                /* fmod [arith] */
+double intr59(double x);                          /* log10 [arith] */
+double intr60(double x);                          /* cos [arith] */
+double intr61(double x);                          /* tan [arith] */
+double intr62(double x);                          /* asin [arith] */
+double intr63(double x);                          /* acos [arith] */
+double intr64(double x);                          /* floor [arith] */
+double intr65(double x);                          /* ceil [arith] */
+double intr66(double a, double b);                /* pow [arith] */
+void intr69(int32_t attribute);                   /* text colours of the graphics screen [text] */
 void intr70(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t mode, int32_t clear);
                                                   /* the text window in cells; mode 0 scrolls,
-                                                     1 wraps to the top, 2 drops; clear if true */
-void intr71(int32_t dev, const uint8_t *s);       /* write up to 0 or 0xA0 */
+                                                     1 wraps to the top, 2 drops; clear if true [text] */
+void intr71(int32_t dev, const uint8_t *s);       /* write up to 0 or 0xA0 [devices] */
 void intr72(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t attribute);
-                                                  /* recolour a rectangle of cells */
-uint8_t *intr73(int32_t bytes);                   /* malloc; 0 after error 2 */
-void intr74(uint8_t *block);                      /* free */
-void intr75(int32_t capture);                     /* Ctrl-C an ordinary key (true) or the end */
-int32_t intr76(void);                             /* a Ctrl-C was captured; clears it */
-void intr77(int32_t show);                        /* show (true) or hide the mouse pointer */
-void intr78(void);                                /* intrinsic 86, then the pointer follows */
-void intr79(int32_t seed);                        /* set the random seed; 0 becomes 0x40000000 */
-int32_t intr80(int32_t index);                    /* palette entry as 0x00RRGGBB */
+                                                  /* recolour a rectangle of cells [text] */
+uint8_t *intr73(int32_t bytes);                   /* malloc; 0 after error 2 [memory] */
+void intr74(uint8_t *block);                      /* free [memory] */
+void intr75(int32_t capture);                     /* Ctrl-C an ordinary key (true) or the end [console] */
+int32_t intr76(void);                             /* a Ctrl-C was captured; clears it [console] */
+void intr77(int32_t show);                        /* show (true) or hide the mouse pointer [mouse] */
+void intr78(void);                                /* intrinsic 86, then the pointer follows [mouse] */
+void intr79(int32_t seed);                        /* set the random seed; 0 becomes 0x40000000 [arith] */
+int32_t intr80(int32_t index);                    /* palette entry as 0x00RRGGBB [screen] */
 void intr81(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t *image);
-                                                  /* copy an image, clipped to the screen */
-int32_t intr82(void);                             /* microsecond clock */
-void intr83(void);                                /* next input repeats lastch */
-void intr84(int32_t width, int32_t height, int32_t depth); /* geometry with two pages */
-int32_t intr85(void);                             /* open the mouse, centre it; true if it opened */
-int32_t *intr86(void);                            /* one packet at most; &micex: x, y, buttons */
+                                                  /* copy an image, clipped to the screen [drawing] */
+int32_t intr82(void);                             /* microsecond clock [time] */
+void intr83(void);                                /* next input repeats lastch [devices] */
+void intr84(int32_t width, int32_t height, int32_t depth); /* geometry with two pages [screen] */
+int32_t intr85(void);                             /* open the mouse, centre it; true if it opened [mouse] */
+int32_t *intr86(void);                            /* one packet at most; &micex: x, y, buttons [mouse] */
 int32_t *intr87(void);                            /* one packet at most; &mickdx: movement
-                                                     since the last call, x then y */
-void intr88(int32_t show);                        /* console cursor on or off */
-int32_t intr89(void);                             /* a key; extended keys as -scan code */
-void intr90(int32_t index, int32_t red, int32_t green, int32_t blue); /* a palette register */
+                                                     since the last call, x then y [mouse] */
+void intr88(int32_t show);                        /* console cursor on or off [console] */
+int32_t intr89(void);                             /* a key; extended keys as -scan code [console] */
+void intr90(int32_t index, int32_t red, int32_t green, int32_t blue); /* a palette register [screen] */
 uint8_t *intr91(int32_t selector);                /* a built-in font: <1 the 16-row, 1 the 8-row,
-                                                     >1 the 14-row; 256 glyphs, a byte a row */
+                                                     >1 the 14-row; 256 glyphs, a byte a row [text] */
 void intr92(int32_t height, const uint8_t *font); /* install a font of that height in the
-                                                     16-row slot */
-int32_t intr93(void);                             /* shift, lock and game key state */
-void intr94(int32_t microseconds);                /* busy wait */
-uint8_t *intr95(void);                            /* fill and return dseg.dtime */
-int32_t intr96(int32_t ch);                       /* push a key into the terminal's input */
-uint8_t *intr97(void);                            /* address of the geometry block */
-void intr98(void);                                /* wait for the vertical blank */
-void intr99(int32_t page);                        /* show page 0 or 1 */
-void intr100(uint8_t *d, const uint8_t *s, int32_t bytes); /* move, overlap allowed */
-void intr101(uint8_t *a, int32_t value, int32_t bytes);    /* fill with the low byte */
-uint8_t *intr102(uint8_t *block, int32_t bytes);  /* realloc; the old block after error 2 */
-const uint8_t *intr103(const uint8_t *name);      /* play a sound file in the background */
-void intr104(int32_t digits);                     /* width of hexadecimal output */
-void xintr105(int32_t blank);                     /* blank (true) or unblank the display */
-void intr255(int32_t dev, const uint8_t *s);      /* write a zero-terminated string */
+                                                     16-row slot [text] */
+int32_t intr93(void);                             /* shift, lock and game key state [console] */
+void intr94(int32_t microseconds);                /* busy wait [time] */
+uint8_t *intr95(void);                            /* fill and return dseg.dtime [time] */
+int32_t intr96(int32_t ch);                       /* push a key into the terminal's input [console] */
+uint8_t *intr97(void);                            /* address of the geometry block [screen] */
+void intr98(void);                                /* wait for the vertical blank [screen] */
+void intr99(int32_t page);                        /* show page 0 or 1 [screen] */
+void intr100(uint8_t *d, const uint8_t *s, int32_t bytes); /* move, overlap allowed [memory] */
+void intr101(uint8_t *a, int32_t value, int32_t bytes);    /* fill with the low byte [memory] */
+uint8_t *intr102(uint8_t *block, int32_t bytes);  /* realloc; the old block after error 2 [memory] */
+const uint8_t *intr103(const uint8_t *name);      /* play a sound file in the background [sound] */
+void intr104(int32_t digits);                     /* width of hexadecimal output [numbers] */
+void xintr105(int32_t blank);                     /* blank (true) or unblank the display [screen] */
+void intr255(int32_t dev, const uint8_t *s);      /* write a zero-terminated string [devices] */
 
 #ifdef __cplusplus
 }
