@@ -5,6 +5,8 @@
 // take the fast horizontal fill.
 #include "graphics/draw/depth.h"
 
+#include "graphics/draw/blend.h"
+
 #include <limits.h>
 #include <stddef.h>
 
@@ -31,16 +33,16 @@ void storehalf(uint8_t *p, uint32_t c) {
 
 void storeopaque(uint8_t *p, uint32_t c) { rt::storeword(p, c | 0xFF000000); }
 
-// The colour onto the old pixel by the colour's alpha: per byte lane, for
-// each alpha bit from the lowest up, the colour's share and the old pixel's
-// share are halved and the bit's owner adds its byte; the result is the sum
-// of the shares, and opaque.
+// The blend (blend.h), per byte lane: for each alpha bit from the lowest
+// up, the colour's share and the old pixel's share are halved and the bit's
+// owner adds its byte; the result is the sum of the shares, and opaque.
 //
 // A share depends only on its own byte and the bits that decide it (the
 // alpha for the colour's, the alpha inverted for the old pixel's), and the
 // halvings come to one product: x := floor((x + v) / 2) loses nothing that
-// a later halving would keep, so eight of them give floor(v * mask / 256).
-// The check below runs the halvings for every mask and byte at compile time.
+// a later halving would keep, so eight of them give floor(v * mask / 256),
+// the product rt::blend computes. The check runs the halvings for every
+// mask and byte at compile time.
 constexpr uint32_t halvings(uint32_t mask, uint32_t byte) {
     uint32_t s = 0;
     for (int bit = 0; bit < 8; ++bit) s = ((mask >> bit) & 1) ? (s + byte) >> 1 : s >> 1;
@@ -55,16 +57,7 @@ constexpr bool oneproduct() {
 }
 static_assert(oneproduct(), "eight halvings are one product");
 
-// Two lanes at a time in the halves of a word: a lane's product is at most
-// 255 * 255, which its half holds, and a lane's sum at most 254.
-[[gnu::always_inline]] inline uint32_t blend(uint32_t colour, uint32_t old) {
-    constexpr uint32_t lanes = 0x00FF00FF;
-    uint32_t a = colour >> 24, b = a ^ 0xFF;
-    auto shares = [&](uint32_t c, uint32_t o) { return ((c & lanes) * a >> 8 & lanes) + ((o & lanes) * b >> 8 & lanes); };
-    return 0xFF000000 | shares(colour >> 8, old >> 8) << 8 | shares(colour, old);
-}
-
-void storeblend(uint8_t *p, uint32_t c) { rt::storeword(p, blend(c, rt::loadword(p))); }
+[[gnu::always_inline]] inline void storeblend(uint8_t *p, uint32_t c) { rt::storeword(p, rt::blend(c, rt::loadword(p))); }
 
 uint32_t loadbyte(const uint8_t *p) { return *p; }
 
@@ -91,11 +84,23 @@ void replotwith(uint8_t *to, const uint8_t *from, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) store(to + (i << shift), load(from + (i << shift)));
 }
 
+// n plots of one colour at the pixels from p, the depth's store each.
+template <uint32_t shift, void store(uint8_t *, uint32_t)>
+void runwith(uint8_t *p, uint32_t colour, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) store(p + (i << shift), colour);
+}
+
+// At the blend's depths a run and a move are spans of the form start-up
+// chose (blend.h).
+void runblend(uint8_t *p, uint32_t colour, uint32_t n) { rt::spans->fill(p, colour, n); }
+void moveblend(uint8_t *to, const uint8_t *from, uint32_t n) { rt::spans->row(to, from, n); }
+
 constexpr auto plotxor = plotwith<0, storexor>, plotbyte = plotwith<0, storebyte>, plothalf = plotwith<1, storehalf>,
                plotopaque = plotwith<2, storeopaque>, plotblend = plotwith<2, storeblend>;
 constexpr auto movexor = replotwith<0, storexor, loadbyte>, movebyte = replotwith<0, storebyte, loadbyte>,
-               movehalf = replotwith<1, storehalf, loadhalf>, moveopaque = replotwith<2, storeopaque, loadrgb>,
-               moveblend = replotwith<2, storeblend, loadword>;
+               movehalf = replotwith<1, storehalf, loadhalf>, moveopaque = replotwith<2, storeopaque, loadrgb>;
+constexpr auto runxor = runwith<0, storexor>, runbyte = runwith<0, storebyte>, runhalf = runwith<1, storehalf>,
+               runopaque = runwith<2, storeopaque>;
 
 void spanbytes(uint8_t *p, uint32_t c, uint32_t n) { rt::fillbytes(p, static_cast<uint8_t>(c), n); }
 void spanhalves(uint8_t *p, uint32_t c, uint32_t n) { rt::fillhalfwords(p, c, n); }
@@ -107,22 +112,23 @@ constexpr uint32_t nofill = 0, never = 1;
 constexpr uint32_t all = 0xFFFFFFFF, grey = 0xFFAAAAAA;
 
 constexpr rt::depthrule rules[] = {
-    // depths      plot driver how              fill: mask  want        pattern store        plotxy      load      span        replot      text: fg  bg>>  bg mask  default  white
-    {INT_MIN, -1,  1,   8,     combine::xor7,   nofill,     never,      8,      storexor,    plotxor,    loadbyte, nullptr,    movexor,    0xF,      4,    0xF,     7,       31},
-    {0, 7,         1,   8,     combine::xor7,   0xFF80,     0,          8,      storexor,    plotxor,    loadbyte, spanbytes,  movexor,    0xF,      4,    0xF,     7,       31},
-    {8, 8,         1,   8,     combine::store,  0xFF00,     0,          8,      storebyte,   plotbyte,   loadbyte, spanbytes,  movebyte,   0xFF,     8,    all,     7,       31},
-    {9, 15,        2,   8,     combine::store,  nofill,     never,      8,      storehalf,   plothalf,   loadhalf, nullptr,    movehalf,   all,      16,   all,     7,       all},
-    {16, 16,       2,   16,    combine::store,  0xFF000000, 0,          24,     storehalf,   plothalf,   loadhalf, spanhalves, movehalf,   0xFFFF,   16,   all,     7,       all},
-    {17, 23,       2,   32,    combine::store,  nofill,     never,      32,     storehalf,   plothalf,   loadhalf, nullptr,    movehalf,   all,      16,   all,     grey,    all},
-    {24, 24,       4,   32,    combine::opaque, 0xFF000000, 0,          24,     storeopaque, plotopaque, loadrgb,  spanopaque, moveopaque, all,      32,   0,       grey,    all},
-    {25, 31,       4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadword, nullptr,    moveblend,  all,      32,   0,       grey,    all},
-    {32, 32,       4,   32,    combine::blend,  0xFF000000, 0xFF000000, 32,     storeblend,  plotblend,  loadword, spanopaque, moveblend,  all,      32,   0,       grey,    all},
-    {33, INT_MAX,  4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadword, nullptr,    moveblend,  all,      32,   0,       grey,    all},
+    // depths      plot driver how              fill: mask  want        pattern store        plotxy      load      span        replot      run        text: fg  bg>>  bg mask  default  white
+    {INT_MIN, -1,  1,   8,     combine::xor7,   nofill,     never,      8,      storexor,    plotxor,    loadbyte, nullptr,    movexor,     runxor,    0xF,      4,    0xF,     7,       31},
+    {0, 7,         1,   8,     combine::xor7,   0xFF80,     0,          8,      storexor,    plotxor,    loadbyte, spanbytes,  movexor,     runxor,    0xF,      4,    0xF,     7,       31},
+    {8, 8,         1,   8,     combine::store,  0xFF00,     0,          8,      storebyte,   plotbyte,   loadbyte, spanbytes,  movebyte,    runbyte,   0xFF,     8,    all,     7,       31},
+    {9, 15,        2,   8,     combine::store,  nofill,     never,      8,      storehalf,   plothalf,   loadhalf, nullptr,    movehalf,    runhalf,   all,      16,   all,     7,       all},
+    {16, 16,       2,   16,    combine::store,  0xFF000000, 0,          24,     storehalf,   plothalf,   loadhalf, spanhalves, movehalf,    runhalf,   0xFFFF,   16,   all,     7,       all},
+    {17, 23,       2,   32,    combine::store,  nofill,     never,      32,     storehalf,   plothalf,   loadhalf, nullptr,    movehalf,    runhalf,   all,      16,   all,     grey,    all},
+    {24, 24,       4,   32,    combine::opaque, 0xFF000000, 0,          24,     storeopaque, plotopaque, loadrgb,  spanopaque, moveopaque,  runopaque, all,      32,   0,       grey,    all},
+    {25, 31,       4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadword, nullptr,    moveblend,   runblend,  all,      32,   0,       grey,    all},
+    {32, 32,       4,   32,    combine::blend,  0xFF000000, 0xFF000000, 32,     storeblend,  plotblend,  loadword, spanopaque, moveblend,   runblend,  all,      32,   0,       grey,    all},
+    {33, INT_MAX,  4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadword, nullptr,    moveblend,   runblend,  all,      32,   0,       grey,    all},
 };
 // Why each column is what it is:
 //   plot    1 byte up to depth 8, a halfword up to 23, a word from 24 on.
 //   plotxy  the whole plot: the address and the store in one routine.
 //   replot  a run of plots of the values read, for moves the rule changes.
+//   run     a run of plots of one colour that is not plain (at 32: a span blend).
 //   driver  what a mode set asks: 32 bits above 16, 16 at 16, 8 below.
 //   fill    depths 0 to 8 take a plain palette index (no pattern bits, and at
 //           depth 0 no exclusive-or bit); 16 and 24 a colour without pattern

@@ -35,6 +35,9 @@ struct depthrule {
     // n pixels from `from` plotted left to right at `to`, each the value a
     // read of its source gives: a move of pixels that the rule may change.
     void (*replot)(uint8_t *to, const uint8_t *from, uint32_t n);
+    // n plots of one colour at the pixels from p, by the depth's store: the
+    // run of a colour that is not plain (a translucent one at 32).
+    void (*run)(uint8_t *p, uint32_t colour, uint32_t n);
     // Graphics text takes its colours from the attribute: the foreground is
     // attribute & textfg, the background (attribute >> textbgshift) &
     // textbgmask, or 0 when the shift is 32. textattrib is the default.

@@ -55,7 +55,7 @@ void plotrun(int32_t x, int32_t y, int64_t n, uint32_t colour) {
         else if (d.plain(colour, &value))
             fillrun(p, d.plotbytes, value, static_cast<uint32_t>(cn));
         else
-            for (int64_t i = 0; i < cn; ++i, p += d.plotbytes) d.store(p, colour);
+            d.run(p, colour, static_cast<uint32_t>(cn));
     }
     dseg.penx = wrapadd(x, static_cast<int32_t>(n - 1));
     dseg.peny = y;

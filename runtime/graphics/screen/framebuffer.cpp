@@ -16,12 +16,14 @@
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <string.h>
+#include <sys/auxv.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 
 #include "core/core.h"
-#include "graphics/draw/depth.h"
 #include "devices/devices.h"
+#include "graphics/draw/blend.h"
+#include "graphics/draw/depth.h"
 #include "graphics/screen/emulate.h"
 #include "graphics/graphics.h"
 #include "graphics/screen/screen.h"
@@ -71,6 +73,7 @@ void diagnostic(const char *said) {
 namespace rt {
 
 void setfbp() {
+    choosespans(getauxval(AT_HWCAP));  // the board's own span blends, once
     // A failed open or read leaves the records as at process start: zero.
     memset(&vinfo, 0, sizeof vinfo);
     memset(&finfo, 0, sizeof finfo);

@@ -1,0 +1,40 @@
+// The scalar span blends and the choice of form (blend.h).
+#include "graphics/draw/blend.h"
+
+#include "core/core.h"
+
+namespace {
+
+void scalarfill(uint8_t *p, uint32_t colour, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i, p += 4) rt::storeword(p, rt::blend(colour, rt::loadword(p)));
+}
+
+void scalarrow(uint8_t *to, const uint8_t *from, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i, to += 4, from += 4) rt::storeword(to, rt::blend(rt::loadword(from), rt::loadword(to)));
+}
+
+bool hasvector(unsigned long hwcap) {
+#if defined(__arm__)
+    constexpr unsigned long neon = 1ul << 12;  // HWCAP_NEON of 32-bit ARM Linux
+    return (hwcap & neon) != 0 && rt::vectorspans.fill != nullptr;
+#else
+    (void)hwcap;
+    return rt::vectorspans.fill != nullptr;
+#endif
+}
+
+}  // namespace
+
+namespace rt {
+
+const blendspans scalarspans = {scalarfill, scalarrow};
+
+#if defined(__arm__)
+const blendspans *spans = &scalarspans;  // until start-up has looked at the board
+#else
+const blendspans *spans = &vectorspans;  // SSE2 is the build's baseline
+#endif
+
+void choosespans(unsigned long hwcap) { spans = hasvector(hwcap) ? &vectorspans : &scalarspans; }
+
+}  // namespace rt

@@ -1,0 +1,48 @@
+// The blend of depth 32, one pixel and whole spans. Each span routine
+// leaves exactly the bytes that the same plots, one at a time from the
+// left, leave; the vector forms do the same arithmetic several pixels at a
+// time, and the tests hold them to the scalar one.
+#pragma once
+
+#include <stdint.h>
+
+namespace rt {
+
+// The colour onto the old pixel by the colour's alpha A: in each byte lane
+// floor(c * A / 256) + floor(old * (255 - A) / 256), which is at most 254;
+// the top byte of the result is 0xFF. (That is exactly eight halvings per
+// lane, one for each alpha bit from the lowest, adding the colour's byte
+// where the bit is set and the old byte where it is clear: depth.cpp checks
+// it for every byte and alpha.) Two lanes at a time in the halves of a word.
+[[gnu::always_inline]] inline uint32_t blend(uint32_t colour, uint32_t old) {
+    constexpr uint32_t lanes = 0x00FF00FF;
+    uint32_t a = colour >> 24, b = a ^ 0xFF;
+    auto shares = [&](uint32_t c, uint32_t o) { return ((c & lanes) * a >> 8 & lanes) + ((o & lanes) * b >> 8 & lanes); };
+    return 0xFF000000 | shares(colour >> 8, old >> 8) << 8 | shares(colour, old);
+}
+
+// The span routines of one form.
+struct blendspans {
+    // n pixels from p, each the blend of colour onto it: a run of plots of
+    // one translucent colour.
+    void (*fill)(uint8_t *p, uint32_t colour, uint32_t n);
+    // n pixels from to, each the blend of the pixel at the same place from
+    // from onto it: a move of pixels at depth 32 (a scroll). The two runs
+    // are the same pixels or do not overlap.
+    void (*row)(uint8_t *to, const uint8_t *from, uint32_t n);
+};
+
+// The plain C form, and the vector form of this machine (SSE2 on the PC,
+// NEON on the Pi; null routines where it has none).
+extern const blendspans scalarspans;
+extern const blendspans vectorspans;
+
+// The form the drawing uses: the vector one where the machine has it.
+extern const blendspans *spans;
+
+// Chooses the form from the hardware capabilities the kernel reports (the
+// auxiliary vector's AT_HWCAP): NEON on ARM, where boards without it (the
+// Pi 1 and Zero) keep the scalar form; SSE2 is the PC build's baseline.
+void choosespans(unsigned long hwcap);
+
+}  // namespace rt

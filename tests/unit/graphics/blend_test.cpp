@@ -1,0 +1,104 @@
+// Goal: the span blends of depth 32 give exactly the bytes of the plots
+// they stand for, in both forms: the vector form of this machine (SSE2 on
+// the PC, NEON under the ARM emulator) is held to the scalar one, and the
+// scalar one to blend() pixel by pixel.
+// Method: every alpha with every byte of the colour and of the old pixel
+// (each lane a different byte, so that a lane mixed up shows); then random
+// spans at every byte alignment and every length up to a few vectors, with
+// guard bytes on both sides.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <random>
+#include <vector>
+
+#include "graphics/draw/blend.h"
+#include "rig.h"
+
+namespace {
+
+uint32_t lanes(uint32_t top, uint32_t v) { return top << 24 | (v ^ 0x5A) << 16 | (255 - v) << 8 | v; }
+
+std::vector<uint8_t> words(const std::vector<uint32_t> &w) {
+    std::vector<uint8_t> b(w.size() * 4);
+    memcpy(b.data(), w.data(), b.size());
+    return b;
+}
+
+TEST(Blend, EveryAlphaAndByteGivesThePlotsBytesInBothForms) {
+    ASSERT_NE(rt::vectorspans.fill, nullptr);
+    std::vector<uint32_t> old(256 * 256), colours(256 * 256);
+    for (uint32_t i = 0; i < old.size(); ++i) old[i] = lanes(i >> 8 & 0xFF, (i & 255) * 7 & 255);
+    for (uint32_t alpha = 0; alpha < 256; ++alpha) {
+        // A fill of each colour byte onto every old byte.
+        for (uint32_t s = 0; s < 256; s += 51) {
+            uint32_t colour = lanes(alpha, s);
+            std::vector<uint8_t> scalar = words(old), vector = words(old);
+            rt::scalarspans.fill(scalar.data(), colour, uint32_t(old.size()));
+            rt::vectorspans.fill(vector.data(), colour, uint32_t(old.size()));
+            ASSERT_EQ(scalar, vector) << "fill of " << std::hex << colour;
+            for (uint32_t i = 0; i < old.size(); i += 257)
+                ASSERT_EQ(rt::loadword(&scalar[i * 4]), rt::blend(colour, old[i])) << std::hex << colour << " " << old[i];
+        }
+        // A row: every colour byte at this alpha onto every old byte.
+        for (uint32_t i = 0; i < colours.size(); ++i) colours[i] = lanes(alpha, i >> 8);
+        std::vector<uint8_t> from = words(colours), scalar = words(old), vector = words(old);
+        rt::scalarspans.row(scalar.data(), from.data(), uint32_t(old.size()));
+        rt::vectorspans.row(vector.data(), from.data(), uint32_t(old.size()));
+        ASSERT_EQ(scalar, vector) << "row at alpha " << alpha;
+        for (uint32_t i = 0; i < old.size(); i += 97)
+            ASSERT_EQ(rt::loadword(&scalar[i * 4]), rt::blend(colours[i], old[i])) << std::hex << colours[i];
+    }
+}
+
+TEST(Blend, RandomSpansAtEveryAlignmentAndLengthTouchOnlyTheirPixels) {
+    std::mt19937 random(20261221);
+    constexpr size_t guard = 32;
+    for (uint32_t offset = 0; offset < 16; ++offset)
+        for (uint32_t n = 0; n <= 40; ++n) {
+            std::vector<uint8_t> start(guard * 2 + offset + n * 4), from(start.size());
+            for (auto &b : start) b = uint8_t(random());
+            for (auto &b : from) b = uint8_t(random());
+            uint32_t colour = random();
+            uint8_t *at = nullptr;
+            for (int kind = 0; kind < 2; ++kind) {
+                std::vector<uint8_t> scalar = start, vector = start;
+                if (kind == 0) {
+                    rt::scalarspans.fill(scalar.data() + guard + offset, colour, n);
+                    rt::vectorspans.fill(vector.data() + guard + offset, colour, n);
+                } else {
+                    rt::scalarspans.row(scalar.data() + guard + offset, from.data() + guard, n);
+                    rt::vectorspans.row(vector.data() + guard + offset, from.data() + guard, n);
+                }
+                ASSERT_EQ(scalar, vector) << (kind ? "row" : "fill") << " of " << n << " at offset " << offset;
+                at = scalar.data();
+                EXPECT_EQ(memcmp(at, start.data(), guard + offset), 0) << "before the span";
+                EXPECT_EQ(memcmp(at + guard + offset + n * 4, start.data() + guard + offset + n * 4, guard), 0)
+                    << "after the span of " << n;
+            }
+        }
+    // A row onto itself, as a move of a row onto the same row makes.
+    std::vector<uint8_t> same(4 * 37), copy;
+    for (auto &b : same) b = uint8_t(random());
+    copy = same;
+    rt::vectorspans.row(same.data(), same.data(), 37);
+    rt::scalarspans.row(copy.data(), copy.data(), 37);
+    EXPECT_EQ(same, copy);
+}
+
+TEST(Blend, TheFormIsChosenFromTheBoardsCapabilities) {
+    const rt::blendspans *before = rt::spans;
+#if defined(__arm__)
+    rt::choosespans(0);  // a Pi 1 or Zero: no NEON
+    EXPECT_EQ(rt::spans, &rt::scalarspans);
+    rt::choosespans(1ul << 12);
+    EXPECT_EQ(rt::spans, &rt::vectorspans);
+#else
+    rt::choosespans(0);  // SSE2 is the PC build's baseline
+    EXPECT_EQ(rt::spans, &rt::vectorspans);
+#endif
+    rt::spans = before;
+}
+
+}  // namespace
