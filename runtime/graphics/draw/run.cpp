@@ -99,6 +99,44 @@ void plotglyphrow(int32_t x, int32_t y, uint8_t bits, uint32_t fg, uint32_t bg, 
 
 namespace {
 
+uint8_t *blockaddress(int32_t x, int64_t y, uint32_t n, int64_t rows);
+
+// A glyph's rows at p, a row of the screen apart, none of them clipped:
+// plain colours are stored as their values, others through the depth's
+// store.
+void wholeglyph(uint8_t *p, const uint8_t *rows, int32_t h, uint32_t fg, uint32_t bg, bool transparent) {
+    const depthrule &d = *depthnow;
+    size_t pitch = size_t{static_cast<uint32_t>(dseg.scrwidth)} * d.plotbytes;
+    uint32_t fv, bv;
+    if (d.plain(fg, &fv) && d.plain(bg, &bv)) {
+        bysize(d.plotbytes, [&]<class T>(T) {
+            for (int32_t r = 0; r < h; ++r, p += pitch) plainglyphrow<T>(p, rows[r], fv, bv, transparent);
+        });
+        return;
+    }
+    for (int32_t r = 0; r < h; ++r, p += pitch) {
+        uint8_t *q = p;
+        for (uint8_t bits = rows[r]; q < p + 8 * d.plotbytes; q += d.plotbytes, bits = static_cast<uint8_t>(bits << 1))
+            if (bits & 0x80)
+                d.store(q, fg);
+            else if (!transparent)
+                d.store(q, bg);
+    }
+}
+
+}  // namespace
+
+void plotglyph(int32_t x, int32_t y, const uint8_t *rows, int32_t h, uint32_t fg, uint32_t bg, bool transparent) {
+    if (h <= 0) return;
+    if (uint8_t *p = blockaddress(x, y, 8, h)) {
+        wholeglyph(p, rows, h, fg, bg, transparent);
+        return;
+    }
+    for (int32_t r = 0; r < h; ++r) plotglyphrow(x, wrapadd(y, r), rows[r], fg, bg, transparent);
+}
+
+namespace {
+
 // A plot of the value read gives the value back at the store depths; at
 // depth 0 only values without the exclusive-or bit, and at depth 24 the
 // word with its alpha forced.

@@ -19,6 +19,11 @@ void plotrun(int32_t x, int32_t y, int64_t n, uint32_t colour);
 // plots fg, a clear one bg, or nothing when transparent.
 void plotglyphrow(int32_t x, int32_t y, uint8_t bits, uint32_t fg, uint32_t bg, bool transparent);
 
+// A glyph of h rows from (x, y), row r from the byte rows[r], by the rule of
+// plotglyphrow; a glyph wholly on the drawable area and in the mapping is
+// checked once, not row by row.
+void plotglyph(int32_t x, int32_t y, const uint8_t *rows, int32_t h, uint32_t fg, uint32_t bg, bool transparent);
+
 // n pixels of row y from x take, one by one, the value read at row from.
 void copyrun(int32_t x, int32_t y, int32_t from, int64_t n);
 

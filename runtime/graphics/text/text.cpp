@@ -109,8 +109,9 @@ int32_t chout6(int32_t c) {
     int64_t first = -int64_t{dseg.peny0}, last = int64_t{dseg.scrheight2} - dseg.peny0;
     if (first < 0) first = 0;
     if (last > h) last = h;
-    for (int64_t r = first; r < last; ++r)
-        plotglyphrow(dseg.penx0, static_cast<int32_t>(dseg.peny0 + r), glyph[r], fg, bg, fg == bg);
+    if (first < last)
+        plotglyph(dseg.penx0, static_cast<int32_t>(dseg.peny0 + first), glyph + first, static_cast<int32_t>(last - first), fg,
+                  bg, fg == bg);
     dseg.penx = wrapadd(dseg.penx0, 8);
     dseg.peny = dseg.peny0;
     if (dseg.penx > cellx(dseg.windx1) && dseg.windmode == 0) donl(h, bg);
