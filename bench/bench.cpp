@@ -22,6 +22,7 @@
 #include "arith/arith.h"
 #include "core/core.h"
 #include "devices/devices.h"
+#include "graphics/draw/blend.h"
 #include "harness.h"
 #include "platform/platform.h"
 #include "sim.h"
@@ -310,6 +311,24 @@ void graphics() {
         std::string name = "1280-pixel line, depth " + std::to_string(depth) + " / memset";
         bench::row(name.c_str(), mine, libc);
     }
+    // A line of a translucent colour at depth 32 is a span blend; the
+    // reference is the plain C loop of the same arithmetic on the same row.
+    screen(32);
+    constexpr long lines = 20000;
+    auto [translucent, loop] = bench::pair([] {
+        for (long i = 0; i < lines; ++i) {
+            intr43(0, static_cast<int32_t>(i % 1440));
+            intr42(1279, static_cast<int32_t>(i % 1440), int32_t(0x80123456));
+        }
+    },
+        [] {
+        for (long i = 0; i < lines; ++i) {
+            uint8_t *p = dseg.framebuf + (i % 1440) * 1280 * 4;
+            for (int k = 0; k < 1280; ++k, p += 4) rt::storeword(p, rt::blend(0x80123456, rt::loadword(p)));
+            bench::keep(dseg.framebuf[0]);
+        }
+    }, lines);
+    bench::row("translucent 1280-pixel line at 32 / scalar blend loop", translucent, loop);
     screen(16);
     static std::vector<uint8_t> img(256 * 256 * 2, 0x5A);
     auto [copy, rows] = bench::pair([] {
@@ -344,14 +363,22 @@ void graphics() {
         }
     }, plots);
     bench::row("plot at 16 / a plain store", plot, store);
-    bench::say("%-44s %10.1f M/s\n", "  plots per second at 16", 1e-6 / plot);
+    // The same plots of a translucent colour at depth 32, each a blend.
+    auto [alpha, sixteen] = bench::pairwith([] { screen(32); }, [] {
+        for (long i = 0; i < plots; ++i) intr41(static_cast<int32_t>(i & 1023), static_cast<int32_t>((i >> 10) & 511), int32_t(0x80123456));
+    },
+        [] { screen(16); }, [] {
+        for (long i = 0; i < plots; ++i) intr41(static_cast<int32_t>(i & 1023), static_cast<int32_t>((i >> 10) & 511), 0x1234);
+    }, plots);
+    bench::row("alpha plot at 32 / plot at 16", alpha, sixteen);
+    bench::say("%-56s %10.1f M/s\n", "  plots per second at 16", 1e-6 / plot);
     double diag = bench::perop([] {
         for (int i = 0; i < 100; ++i) {
             intr43(0, 0);
             intr42(719, 719, 0x4321);
         }
     }, 100 * 720);
-    bench::say("%-44s %10.1f M/s\n", "  diagonal-line points per second at 16", 1e-6 / diag);
+    bench::say("%-56s %10.1f M/s\n", "  diagonal-line points per second at 16", 1e-6 / diag);
 }
 
 double wall(const char *const argv[], const char *env) {
@@ -404,7 +431,7 @@ void text() {
         bench::keep(p[0]);
     }, cells);
     bench::row("device 6 character at 16 / plain stores", chars, stores);
-    bench::say("%-44s %10.1f k/s\n", "  characters per second at 16", 1e-3 / chars);
+    bench::say("%-56s %10.1f k/s\n", "  characters per second at 16", 1e-3 / chars);
     for (int32_t depth : {8, 16, 32}) {
         size_t row = 1280u * static_cast<size_t>(screen(depth));
         intr69(depth == 32 ? int32_t(0xFFAAAAAA) : 7);
@@ -457,7 +484,7 @@ void pointer() {
         for (long i = 0; i < n; ++i) bench::keep(pf::read(dseg.micefd, packet, 3));
     }, n);
     bench::row("pointer move (intrinsic 78) at 16 / read+756", move, plain);
-    bench::say("%-44s %10.0f ns\n", "  of which the device read, each way", reads * 1e9);
+    bench::say("%-56s %10.0f ns\n", "  of which the device read, each way", reads * 1e9);
     intr77(0);
 }
 
@@ -566,7 +593,7 @@ void frame() {
         }
     }, frames);
     bench::row("game frame at 16 / memset+memcpy+stores", mine, plain, "ns ");
-    bench::say("%-44s %10.0f\n", "  frames per second at 16", 1 / mine);
+    bench::say("%-56s %10.0f\n", "  frames per second at 16", 1 / mine);
     intr77(0);
 }
 
@@ -617,6 +644,7 @@ extern "C" int32_t progrm(void) {
     dseg.traps = -1;
     intr14(8);  // device 8 emptied of the command line the start-up put there
     bench::header();
+    bench::settle();
     auto chosen = [&](const char *name) {
         if (argc <= 3) return true;
         for (int i = 3; i < argc; ++i)

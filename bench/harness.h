@@ -10,6 +10,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <stdint.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -56,34 +58,78 @@ inline int rounds(int usual) {
     return n > 0 ? n : usual;
 }
 
-// Seconds per call of fn (which does `per` operations), best of 7 rounds.
+// A measure ends after `least` rounds once each way has run for a tenth of
+// a second in all, or after 400 rounds. The machine slows a way down at
+// random moments (another guest on the same core, a page to fault in), never
+// speeds it up, so the best round of enough of them is the way's own cost,
+// however short a round is.
+inline bool enough(int round, int least, double spent) {
+    if (getenv("PIRT_BENCH_ROUNDS") != nullptr) return round >= rounds(least);
+    return round >= 400 || (round >= least && spent >= 0.1);
+}
+
+// Seconds per call of fn (which does `per` operations), the best round.
 template <class F>
 double perop(F fn, long per) {
-    double best = 1e30;
-    for (int round = 0, n = rounds(7); round < n; ++round) {
+    double best = 1e30, spent = 0;
+    for (int round = 0; !enough(round, 7, spent); ++round) {
         double t0 = now();
         fn();
-        best = std::min(best, (now() - t0) / per);
+        double t = now() - t0;
+        spent += t;
+        best = std::min(best, t / per);
     }
     return best;
 }
 
-// Seconds per operation of a and of b (each does `per` operations), best
-// of 9 rounds each, the rounds taken in turn: a machine that slows down or
-// speeds up during the run then shifts both ways alike, not the ratio.
+// Seconds per operation of a and of b (each does `per` operations), the
+// best round of each, the rounds taken in turn: a machine that slows down
+// or speeds up during the run then shifts both ways alike, not the ratio.
 template <class A, class B>
 std::pair<double, double> pair(A a, B b, long per) {
-    double besta = 1e30, bestb = 1e30;
-    for (int round = 0, n = rounds(9); round < n; ++round) {
+    double besta = 1e30, bestb = 1e30, spenta = 0, spentb = 0;
+    for (int round = 0; !enough(round, 9, std::min(spenta, spentb)); ++round) {
         double t0 = now();
         a();
         double t1 = now();
         b();
         double t2 = now();
+        spenta += t1 - t0;
+        spentb += t2 - t1;
         besta = std::min(besta, (t1 - t0) / per);
         bestb = std::min(bestb, (t2 - t1) / per);
     }
     return {besta, bestb};
+}
+
+// The same with a preparation before each way's rounds, not timed (a mode
+// set, where the two ways need different screens).
+template <class PA, class A, class PB, class B>
+std::pair<double, double> pairwith(PA prepa, A a, PB prepb, B b, long per) {
+    double besta = 1e30, bestb = 1e30, spenta = 0, spentb = 0;
+    for (int round = 0; !enough(round, 9, std::min(spenta, spentb)); ++round) {
+        prepa();
+        double t0 = now();
+        a();
+        double t1 = now();
+        prepb();
+        double t2 = now();
+        b();
+        double t3 = now();
+        spenta += t1 - t0;
+        spentb += t3 - t2;
+        besta = std::min(besta, (t1 - t0) / per);
+        bestb = std::min(bestb, (t3 - t2) / per);
+    }
+    return {besta, bestb};
+}
+
+// Before the first measure the processor is kept busy for a third of a
+// second, so that it has reached its working clock before the first rows.
+inline void settle() {
+    volatile uint32_t spin = 0;
+    for (double end = now() + 0.33; now() < end;)
+        for (int i = 0; i < 10000; ++i) spin = spin + 1;
 }
 
 inline void header() {
@@ -95,12 +141,12 @@ inline void header() {
 #else
     say("host32 figures (32-bit x86 on this PC).\n\n");
 #endif
-    say("%-44s %14s %14s %8s\n", "benchmark", "runtime", "reference", "ratio");
+    say("%-56s %14s %14s %8s\n", "benchmark", "runtime", "reference", "ratio");
 }
 
 inline void row(const char *name, double runtime, double reference, const char *unit = "ns/op") {
     double scale = 1e9;
-    say("%-44s %10.2f %-3s %10.2f %-3s %8.3g\n", name, runtime * scale, unit, reference * scale,
+    say("%-56s %10.2f %-3s %10.2f %-3s %8.3g\n", name, runtime * scale, unit, reference * scale,
            unit, runtime / reference);
 }
 

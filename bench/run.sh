@@ -30,9 +30,12 @@ if ! log=$(cmake --build "$dir" --target pirtbench pirev-sim 2>&1); then
     echo "bench/run.sh: the build failed" >&2
     exit 1
 fi
+# Five runs, each a process of its own, give each row's median and its
+# spread (PIRT_BENCH_RUNS sets how many).
+runs=${PIRT_BENCH_RUNS:-5}
 if [[ $flavour == armhf ]]; then
     # The report group starts processes of the host: left out here.
-    qemu-arm -cpu cortex-a7 "$dir/bench/pirtbench" "" "" "$@"
+    python3 bench/table.py "${PIRT_BENCH_RUNS:-1}" qemu-arm -cpu cortex-a7 "$dir/bench/pirtbench" "" "" "$@"
 else
-    "$dir/bench/pirtbench" "$PWD/$dir" "$PWD/tests/fixtures/cpuinfo/pi3b.txt" "$@"
+    python3 bench/table.py "$runs" "$dir/bench/pirtbench" "$PWD/$dir" "$PWD/tests/fixtures/cpuinfo/pi3b.txt" "$@"
 fi

@@ -12,18 +12,31 @@ const __m128i opaque = _mm_set1_epi32(int(0xFF000000));
 // floor(v * m / 256) in each 16-bit lane.
 inline __m128i share(__m128i v, __m128i m) { return _mm_srli_epi16(_mm_mullo_epi16(v, m), 8); }
 
+// The old pixels' share of four pixels, their bytes taken into the high
+// halves of 16-bit lanes: the high half of (v * 256) * m is floor(v * m / 256).
+inline __m128i kept(__m128i old, __m128i theirs) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_packus_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, old), theirs),
+                            _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, old), theirs));
+}
+
 void fill4(uint8_t *p, uint32_t colour, uint32_t n) {
     uint32_t a = colour >> 24;
     // The colour's share is the same for every pixel: blend() onto 0 gives
     // it, alpha lane aside.
     const __m128i mine = _mm_set1_epi32(int(rt::blend(colour, 0) & 0x00FFFFFF));
-    const __m128i theirs = _mm_set1_epi16(short(255 - a)), zero = _mm_setzero_si128();
+    const __m128i theirs = _mm_set1_epi16(short(255 - a));
     uint32_t i = 0;
+    // Eight pixels a step, two independent halves, then four.
+    for (; i + 8 <= n; i += 8, p += 32) {
+        __m128i *q = reinterpret_cast<__m128i *>(p);
+        __m128i o0 = _mm_loadu_si128(q), o1 = _mm_loadu_si128(q + 1);
+        _mm_storeu_si128(q, _mm_or_si128(_mm_add_epi8(kept(o0, theirs), mine), opaque));
+        _mm_storeu_si128(q + 1, _mm_or_si128(_mm_add_epi8(kept(o1, theirs), mine), opaque));
+    }
     for (; i + 4 <= n; i += 4, p += 16) {
-        __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        __m128i kept = _mm_packus_epi16(share(_mm_unpacklo_epi8(old, zero), theirs),
-                                        share(_mm_unpackhi_epi8(old, zero), theirs));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_or_si128(_mm_add_epi8(kept, mine), opaque));
+        __m128i *q = reinterpret_cast<__m128i *>(p);
+        _mm_storeu_si128(q, _mm_or_si128(_mm_add_epi8(kept(_mm_loadu_si128(q), theirs), mine), opaque));
     }
     rt::scalarspans.fill(p, colour, n - i);
 }

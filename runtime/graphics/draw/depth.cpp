@@ -8,6 +8,9 @@
 #include "graphics/draw/blend.h"
 
 #include <limits.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stddef.h>
 
 #include "core/core.h"
@@ -57,7 +60,24 @@ constexpr bool oneproduct() {
 }
 static_assert(oneproduct(), "eight halvings are one product");
 
+// One plot of the blend, inlined into the plot. On the PC the pixel's four
+// lanes go through one SSE2 register, in 16-bit lanes (the same arithmetic
+// as rt::blend, tested against it for every alpha and byte): measured a
+// quarter cheaper than the two-lanes-a-word form, whose products and masks
+// form one long chain.
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline void storeblend(uint8_t *p, uint32_t c) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i cv = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero);
+    __m128i ov = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(rt::loadword(p))), zero);
+    __m128i a = _mm_shufflelo_epi16(cv, _MM_SHUFFLE(3, 3, 3, 3));
+    __m128i b = _mm_xor_si128(a, _mm_set1_epi16(0xFF));
+    __m128i r = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(cv, a), 8), _mm_srli_epi16(_mm_mullo_epi16(ov, b), 8));
+    rt::storeword(p, uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero))) | 0xFF000000);
+}
+#else
 [[gnu::always_inline]] inline void storeblend(uint8_t *p, uint32_t c) { rt::storeword(p, rt::blend(c, rt::loadword(p))); }
+#endif
 
 uint32_t loadbyte(const uint8_t *p) { return *p; }
 

@@ -1,9 +1,11 @@
 // Lines from the pen: a horizontal line in a colour its depth can fill is
-// one span fill of the row; every other line walks from the pen point by
-// point, with an optional dotted pattern, through the plot.
+// one span fill of the row, one without a pattern a run of plots (a span
+// blend at 32); every other line walks from the pen point by point, with an
+// optional dotted pattern, through the plot.
 #include "core/core.h"
 #include "graphics/draw/depth.h"
 #include "graphics/draw/draw.h"
+#include "graphics/draw/run.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ struct stretch {
 
 // The minor coordinate at step i of the walk, in the closed form below.
 int64_t endminor(int64_t b0, int64_t sb, uint64_t minor, uint64_t major, uint64_t i) {
-    if (major == 0) return b0;
+    if (major == 0 || minor == 0) return b0;
     uint64_t product = minor * i, q = product / major, r = product % major;
     return b0 + sb * static_cast<int64_t>(q + (2 * r >= major));
 }
@@ -138,7 +140,7 @@ void walk(int32_t x, int32_t y, uint32_t colour) {
     if (first <= last) {
         uint64_t i = static_cast<uint64_t>(first), k = 0;
         int64_t err = static_cast<int64_t>(2 * minor) - static_cast<int64_t>(major);
-        if (major != 0) {
+        if (major != 0 && minor != 0 && i != 0) {  // else no minor step yet: k 0, err as it starts
             uint64_t product = minor * i, q = product / major, r = product % major, c = 2 * r >= major;
             k = q + c;
             err = static_cast<int64_t>(2 * r + 2 * minor) - static_cast<int64_t>(major) - static_cast<int64_t>(2 * major * c);
@@ -183,10 +185,17 @@ extern "C" void intr42(int32_t x, int32_t y, int32_t c) {
             dseg.penx = x;
             return;
         }
+        int32_t left = x < dseg.penx ? x : dseg.penx, right = x < dseg.penx ? dseg.penx : x;
         if (rt::depthnow->fills(colour)) {
-            int32_t left = x < dseg.penx ? x : dseg.penx, right = x < dseg.penx ? dseg.penx : x;
             dseg.penx = x;
             span(y, left, right, colour);
+            return;
+        }
+        // Without a pattern the line's points are a run of plots of one
+        // colour, which need no walk (a span blend at 32).
+        if (rt::depthnow->pattern(colour) == 0) {
+            rt::plotrun(left, y, int64_t{right} - left + 1, colour);
+            dseg.penx = x;
             return;
         }
     }

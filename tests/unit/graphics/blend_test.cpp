@@ -87,6 +87,22 @@ TEST(Blend, RandomSpansAtEveryAlignmentAndLengthTouchOnlyTheirPixels) {
     EXPECT_EQ(same, copy);
 }
 
+// The plot's own blend (inlined into it, in a form of its own on the PC).
+TEST(Blend, APlotAtDepth32BlendsAsTheSpansDo) {
+    rig::Stdout quiet;
+    intr84(256, 256, 32);
+    ASSERT_NE(dseg.framebuf, nullptr);
+    for (uint32_t alpha = 0; alpha < 256; alpha += 5)
+        for (uint32_t s = 0; s < 256; s += 3) {
+            uint32_t colour = lanes(alpha, s);
+            for (uint32_t d = 0; d < 256; ++d) rt::storeword(dseg.framebuf + d * 4, lanes(d * 13 & 255, d));
+            for (int32_t d = 0; d < 256; ++d) intr41(d, 0, int32_t(colour));
+            for (uint32_t d = 0; d < 256; ++d)
+                ASSERT_EQ(rt::loadword(dseg.framebuf + d * 4), rt::blend(colour, lanes(d * 13 & 255, d)))
+                    << std::hex << colour << " onto " << lanes(d * 13 & 255, d);
+        }
+}
+
 TEST(Blend, TheFormIsChosenFromTheBoardsCapabilities) {
     const rt::blendspans *before = rt::spans;
 #if defined(__arm__)
