@@ -3,15 +3,21 @@
 # path against its libc or hardware equivalent measured in the same run:
 # ratio = runtime / reference. host32 (the default) gives the figures;
 # "--armhf" first runs the ARM build under the user-mode emulator, which
-# exercises the ARM code paths but gives no figures. Group names as arguments
+# exercises the ARM code paths but gives no figures; "--armhf --count"
+# instead counts the ARM instructions of the drawing paths exactly. Group names as arguments
 # (ring, division, decimal, files, memory, arrays, reals, generator,
 # graphics, text, pointer, frame, present, report) run only those groups.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 flavour=host32
+count=false
 if [[ ${1:-} == --armhf ]]; then
     flavour=armhf
+    shift
+fi
+if [[ $flavour == armhf && ${1:-} == --count ]]; then
+    count=true
     shift
 fi
 if [[ $flavour == armhf ]]; then
@@ -25,10 +31,18 @@ dir=build/bench-$flavour
 cmake --preset "$flavour" -B "$dir" -DBUILD_TESTING=OFF >/dev/null 2>&1 ||
     cmake --preset "$flavour" -B "$dir" -DBUILD_TESTING=OFF --fresh >/dev/null
 # The build's own output only when it fails: then nothing stale is run.
-if ! log=$(cmake --build "$dir" --target pirtbench pirev-sim 2>&1); then
+targets=(pirtbench pirev-sim)
+$count && targets=(pirtcount)
+if ! log=$(cmake --build "$dir" --target "${targets[@]}" 2>&1); then
     printf '%s\n' "$log" >&2
     echo "bench/run.sh: the build failed" >&2
     exit 1
+fi
+if $count; then
+    # Exact instruction counts: a plugin of the emulator's, built here with
+    # the host's compiler.
+    gcc -shared -fPIC -O2 -o "$dir/count.so" bench/count/plugin.c
+    exec python3 bench/count/count.py "$PWD/$dir/count.so" "$dir/bench/count/pirtcount"
 fi
 # Five runs, each a process of its own, give each row's median and its
 # spread (PIRT_BENCH_RUNS sets how many).
