@@ -18,6 +18,7 @@
 
 #include "graphics/screen/pixels.h"
 #include "simfb.h"
+#include "session.h"
 #include "simview.h"
 
 namespace {
@@ -366,10 +367,12 @@ int putcmap(const fb_cmap &c) {
 int waitforvsync() {
     ++st.s.vsyncs;
     frame();
+    bool over = session::vblank();  // on the virtual clock, or fast: no real wait
     if (st.vsynckind == sim::vsync::refuses) {
         errno = ENOTTY;
         return -1;
     }
+    if (over) return 0;
     if (simview::on()) {
         simview::vblank();
     } else if (st.vsynckind == sim::vsync::waits) {

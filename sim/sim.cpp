@@ -12,11 +12,13 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <initializer_list>
 
 #include "platform/platform.h"
+#include "session.h"
 #include "simfb.h"
 #include "simview.h"
 
@@ -104,6 +106,7 @@ void readenv();
 // Counts a call; true when it is to be refused, with errno set.
 bool refused(seamcall c) {
     readenv();
+    session::due();
     ++st.made[c];
     if (st.refusals[c] == 0) return false;
     if (st.refusalskip[c] > 0) {
@@ -156,6 +159,7 @@ void readrefusal() {
 void readenv() {
     if (st.envread) return;
     st.envread = true;
+    session::start();
     readrefusal();
     if (getenv("PIRT_SIM_CALLS") != nullptr) atexit(writecalls);
     const char *env = getenv("PIRT_SIM_REDIRECT");
@@ -353,7 +357,7 @@ int close(int fd) {
 }
 
 ssize_t read(int fd, void *buf, size_t n) {
-    ssize_t r = refused(c_read) ? -1 : ::read(fd, buf, n);
+    ssize_t r = refused(c_read) ? -1 : fd == 0 && session::ownsinput() ? session::readinput(buf, n) : ::read(fd, buf, n);
     record(fd, 'r', n, r);
     return r;
 }
@@ -387,6 +391,16 @@ int ioctl(int fd, unsigned long request, void *arg) {
         --st.requesttimes;
         errno = st.requesterr;
         return -1;
+    }
+    if (fd == 0 && session::ownsinput() && (request == FIONREAD || request == TIOCSTI)) {
+        if (request == FIONREAD) *static_cast<int *>(arg) = session::waiting();
+        else session::pushinput(*static_cast<uint8_t *>(arg));
+        return 0;
+    }
+    if (fd == 0 && request == TCGETS) {
+        int r = ::ioctl(fd, request, arg);
+        if (r == 0) session::terminal(arg);  // as found, for a run a failed comparison ends
+        return r;
     }
     if (fd == 0 && request == KDGKBLED) {
         if (!simview::lockflags(static_cast<uint8_t *>(arg))) *static_cast<uint8_t *>(arg) = st.lockflags;
@@ -496,17 +510,25 @@ int setitimer(int which, const struct itimerval *value) {
 
 int clock_gettime(clockid_t clock, struct timespec *ts) {
     if (refused(c_clock_gettime)) return -1;
+    if (session::monotonic(clock, *ts)) return 0;
     return ::clock_gettime(clock, ts);
 }
 
 // Returns the error number as the C library's does (not -1 and errno).
 int clock_nanosleep(clockid_t clock, int flags, const struct timespec *until) {
     if (refused(c_clock_nanosleep)) return errno;
+    if (session::sleep(clock, flags, *until)) return 0;
     return ::clock_nanosleep(clock, flags, until, nullptr);
 }
 
 int gettimeofday(struct timeval *tv) {
     if (refused(c_gettimeofday)) return -1;
+    int64_t micros;
+    if (session::timeofday(micros)) {
+        tv->tv_sec = static_cast<time_t>(micros / 1000000);
+        tv->tv_usec = static_cast<suseconds_t>(micros % 1000000);
+        return 0;
+    }
     if (!st.simclock) return ::gettimeofday(tv, nullptr);
     tv->tv_sec = static_cast<time_t>(st.clockus / 1000000);
     tv->tv_usec = static_cast<suseconds_t>(st.clockus % 1000000);

@@ -1,0 +1,72 @@
+// A reproducible session on the simulated platform: a virtual clock, an
+// input script and pictures compared, for testing a program the way the
+// project tests itself. Settings from the environment:
+//
+//   PIRT_SIM_CLOCK=virtual[:EPOCH]  time starts at EPOCH (seconds since 1970,
+//                                   2000-01-01 00:00:00 UTC by default) and
+//                                   moves only as the program waits (below)
+//   PIRT_SIM_CLOCK=fast             the real clock, but waits for the
+//                                   vertical blank do not wait
+//   PIRT_SIM_INPUT=FILE             the console's keys, the key state and the
+//                                   mouse from a script, one event a line:
+//       WHEN WHAT ARGS     WHEN: "frame N" (after the Nth vertical-blank
+//                          wait) or "N ms" (of the session's time)
+//       keys "TEXT"        bytes on the console's input: \r \n \e \t \\ \"
+//                          \xNN as in C
+//       press KEY          a key held down for the key state: a Linux key
+//       release KEY        name (KEY_LEFTSHIFT) or number
+//       mouse DX DY [left] [right] [middle]
+//                          one mouse packet: DX right, DY down the screen,
+//                          the buttons held
+//       shot NAME.png      the shown page as a PNG, beside the script
+//       hangup             the console's input ends
+//     "#" starts a comment. A mistake names the line and ends the process,
+//     with status 2, before the program starts.
+//   PIRT_SIM_EXPECT=FOLDER          each shot is compared with FOLDER/NAME.png;
+//                                   at the first difference the run ends with
+//                                   status 1, leaving NAME-actual.png and
+//                                   NAME-diff.png in FOLDER
+//
+// On the virtual clock every reading of the time moves it on by a
+// microsecond (a program that polls the clock still sees it move, and a
+// busy delay of n microseconds ends after n readings), a sleep moves it to
+// its end, a wait for the vertical blank to the next sixtieth of a second,
+// and a read of the console that would wait to the next event of the
+// script (the script's end is the input's end).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/types.h>
+#include <time.h>
+
+namespace session {
+
+// Reads the settings once; a script with a mistake ends the process.
+void start();
+
+// The events whose time has come are applied (called at every seam call).
+void due();
+
+// The clock: the time of day and the monotonic clock, on the virtual clock
+// when it is on; false to use the real ones.
+bool timeofday(int64_t &micros);
+bool monotonic(clockid_t clock, struct timespec &ts);
+// An absolute or relative sleep; false to sleep on the real clock.
+bool sleep(clockid_t clock, int flags, const struct timespec &until);
+// A wait for the vertical blank: counted, and on the virtual clock the time
+// moves to the next sixtieth; true when the wait is over (nothing more to do).
+bool vblank();
+
+// The console's input, when the script provides it: a read (0 at its end),
+// the bytes waiting, a byte pushed back into it.
+bool ownsinput();
+ssize_t readinput(void *buf, size_t n);
+int waiting();
+void pushinput(uint8_t byte);
+
+// Keeps the terminal settings the program found on descriptor 0, so that a
+// run ended by a failed comparison gives them back.
+void terminal(const void *termios);
+
+}  // namespace session

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Goal: a user's program can be tested reproducibly on the simulated
+platform: the virtual clock, the input script and the pictures compared.
+Method: the golden program (random numbers, the date, a line read, the
+pointer moved by mouse packets, the key state, drawing) runs twice under
+PIRT_SIM_CLOCK=virtual with the same script: the same bytes and the same
+shots; its date is the virtual clock's start; a script with a mistake stops
+the process, naming the line, before the program writes anything; a shot
+compared with PIRT_SIM_EXPECT passes against itself and fails on a one-pixel
+change, leaving the picture taken and the differences; a minute of frames
+of virtual time passes in far less than a minute."""
+import os
+import pathlib
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from verdict import check, finish  # noqa: E402
+
+
+def expect(ok, what, detail=""):
+    check(what, ok, detail)
+
+bin_dir = pathlib.Path(os.environ["PIRT_BIN"])
+emu = os.environ.get("PIRT_EMU", "").split()
+golden = str(bin_dir / "tests" / "process" / "golden")
+
+SCRIPT = """# the golden program's session
+frame 0 keys "hello, \\"world\\"\\r"   # the line it reads
+frame 3 mouse 10 5
+frame 5 mouse 20 -3 left
+frame 8 press KEY_LEFTSHIFT
+frame 9 press 106                     # KEY_RIGHT by number
+frame 12 mouse -4 0 right
+frame 25 release KEY_LEFTSHIFT
+300 ms shot a.png
+frame 30 shot b.png
+"""
+
+
+def run(folder, script=SCRIPT, env=None, program=golden):
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "s.script").write_text(script)
+    environment = dict(os.environ, PIRT_SIM_CLOCK="virtual", PIRT_SIM_INPUT=str(folder / "s.script"))
+    environment.update(env or {})
+    return subprocess.run(emu + [program], stdin=subprocess.DEVNULL, capture_output=True, timeout=120, env=environment)
+
+
+def text(r):
+    out = r.stdout.replace(b"\r\n", b"\n")
+    while b"\x1b[" in out:  # the console's escape sequences left out
+        i = out.index(b"\x1b[")
+        j = i + 2
+        while j < len(out) and not chr(out[j]).isalpha():
+            j += 1
+        out = out[:i] + out[j + 1:]
+    return out.decode("latin-1")
+
+
+def png_pixels(path):
+    """The 8-bit RGB pixels of a PNG as stb writes it (filters 0 to 4)."""
+    data = pathlib.Path(path).read_bytes()
+    pos, chunks = 8, {}
+    idat = b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            chunks["w"], chunks["h"] = struct.unpack(">II", body[:8])
+        if kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    return chunks["w"], chunks["h"], zlib.decompress(idat)
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    tmp = pathlib.Path(tmp)
+    first, second = run(tmp / "one"), run(tmp / "two")
+    expect(first.returncode == 0 and second.returncode == 0, "both runs end with status 0",
+          f"{first.returncode} {second.returncode}: {first.stderr!r} {second.stderr!r}")
+    lines = text(first).splitlines()
+    expect(text(first) == text(second), "two runs with one script write the same bytes", f"{text(first)!r} / {text(second)!r}")
+    expect(len(lines) >= 4 and lines[0].endswith("2000-1-1"), "the date is the virtual clock's start", repr(lines[:1]))
+    # The line as the console echoed it, then as the program wrote it.
+    expect(len(lines) >= 5 and lines[1] == lines[2] == 'hello, "world"', "the line read is the script's keys",
+           repr(lines[1:3]))
+    expect(len(lines) >= 5 and lines[3] == "00000102", "the key state at frame 20: left Shift and Right held",
+           repr(lines[3:4]))
+    # 40 frames at 60 a second, and a little more: two thirds of a second.
+    expect(len(lines) >= 5 and 650 <= int(lines[4]) <= 800, "40 frames take two thirds of a second of virtual time",
+           repr(lines[4:5]))
+    for shot in ("a.png", "b.png"):
+        a, b = tmp / "one" / shot, tmp / "two" / shot
+        expect(a.exists() and b.exists() and a.read_bytes() == b.read_bytes(), f"shot {shot} is the same in both runs")
+
+    # A mistake in the script: named, and the program never starts.
+    bad = run(tmp / "bad", SCRIPT + "frame 40 keys hello\n")
+    expect(bad.returncode == 2 and b"s.script:11:" in bad.stderr and text(bad) == "",
+          "a script with a mistake stops the process before the program, naming the line",
+          f"{bad.returncode} {bad.stderr!r} {bad.stdout!r}")
+    late = run(tmp / "late", "frame 5 keys \"a\"\nframe 2 keys \"b\"\n")
+    expect(late.returncode == 2 and b":2:" in late.stderr, "events out of order are a mistake", repr(late.stderr))
+
+    # Pictures compared: the approved picture passes, a pixel changed fails.
+    expected = tmp / "expected"
+    expected.mkdir()
+    shutil.copy(tmp / "one" / "b.png", expected / "b.png")
+    shutil.copy(tmp / "one" / "a.png", expected / "a.png")
+    same = run(tmp / "three", env={"PIRT_SIM_EXPECT": str(expected)})
+    expect(same.returncode == 0 and not (tmp / "three" / "b.png").exists(),
+          "the approved pictures pass, and none is written beside the script", f"{same.returncode} {same.stderr!r}")
+    w, h, raw = png_pixels(expected / "b.png")
+    # Change the first pixel of row 7 (filter byte first): a one-pixel change.
+    row = 1 + 3 * w
+    changed = bytearray(raw)
+    changed[7 * row + 1] ^= 0xFF
+    # Write it back through the same PNG layout: filter bytes kept.
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    if raw[7 * row] == 0:  # an unfiltered row: its first byte is the pixel's red
+        (expected / "b.png").write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                                         + chunk(b"IDAT", zlib.compress(bytes(changed))) + chunk(b"IEND", b""))
+    else:  # rewrite every row unfiltered, then change the pixel
+        plain = bytearray()
+        for y in range(h):
+            plain += b"\x00" + bytes(3 * w)
+        (expected / "b.png").write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                                         + chunk(b"IDAT", zlib.compress(bytes(plain))) + chunk(b"IEND", b""))
+    differ = run(tmp / "four", env={"PIRT_SIM_EXPECT": str(expected)})
+    expect(differ.returncode == 1 and b"PIRT_SIM_EXPECT: shot b.png differs" in differ.stderr,
+          "a changed picture ends the run with status 1 and says so", f"{differ.returncode} {differ.stderr!r}")
+    expect((expected / "b-actual.png").exists() and (expected / "b-diff.png").exists(),
+          "the picture taken and the differing pixels are left beside the expected one")
+    missing = run(tmp / "five", env={"PIRT_SIM_EXPECT": str(tmp / "nothing-here")})
+    expect(missing.returncode == 1 and b"no expected picture" in missing.stderr, "a missing expected picture fails",
+          repr(missing.stderr))
+
+    # The catch game's 600 frames, ten seconds of virtual time, in a moment.
+    t0 = time.monotonic()
+    r = run(tmp / "game", "frame 700 hangup\n", program=str(bin_dir / "examples" / "catch-sim"))
+    wall = time.monotonic() - t0
+    expect(r.returncode == 0 and b"caught" in r.stdout and wall < 5, "ten seconds of a game pass in a moment",
+           f"{wall:.2f} s, {r.returncode} {r.stderr!r}")
+    print(f"summary: session: 600 frames of a game (10 s of virtual time) in {wall:.2f} s")
+finish()
