@@ -107,6 +107,7 @@ void publish(const sim::screen &s, bool bgr) {
 void vblank() {
     view::viewstate *v = state();
     if (v == nullptr) return;
+    __atomic_add_fetch(&v->vsyncs, 1, __ATOMIC_RELEASE);
     bump(v);
     bump(v);
     sim::sleeptotick();

@@ -29,6 +29,9 @@ struct viewstate {
     // byte n / 8 for key code n) and the lock flags of the console.
     uint8_t keys[16];
     uint8_t lockflags;
+    // Written by the program: the waits for the vertical blank it has made,
+    // the frames a script's "frame N" counts (for the viewer's recording).
+    uint32_t vsyncs;
 };
 
 }  // namespace view

@@ -32,6 +32,7 @@
 
 #include "graphics/screen/pixels.h"
 #include "keys.h"
+#include "script.h"
 #include "view.h"
 
 namespace {
@@ -60,6 +61,12 @@ struct viewer {
     // opens (at start-up and after each change of geometry), clamped to the
     // screen. Movements are sent to bring it to the window's pointer.
     int px = 0, py = 0;
+    int buttons = 0;     // the mouse's buttons, as the window's events left them
+    // --record: the session's input written as a script; --replay: one
+    // played back, events from nextevent on still to come.
+    FILE *record = nullptr;
+    script::event *replay = nullptr;
+    size_t events = 0, nextevent = 0;
     unsigned shown = 0;  // frames drawn in the window
     double firstcpu = 0, firstat = 0;  // processor time and clock at the first frame shown
     double startedat = 0;              // the clock when the program started
@@ -80,6 +87,25 @@ double cputime() {
 }
 
 viewer v;
+
+// The waits for the vertical blank the program has made: what a script's
+// frame numbers count. 0 until it has opened the view.
+uint32_t vsyncs() {
+    uint32_t n = 0;
+    if (v.statefd < 0 || pread(v.statefd, &n, sizeof n, offsetof(view::viewstate, vsyncs)) != sizeof n) return 0;
+    return n;
+}
+
+// One event of the session into the recording, at the frame the program
+// is at.
+void recordevent(script::event ev) {
+    if (v.record == nullptr) return;
+    ev.byframe = true;
+    ev.when = vsyncs();
+    char line[4 * script::textmax + 64];
+    fwrite(line, 1, script::format(ev, line, sizeof line), v.record);
+    fflush(v.record);
+}
 
 [[noreturn]] void die(const char *what) {
     fprintf(stderr, "pirt-view: %s: %s\n", what, errno != 0 ? strerror(errno) : SDL_GetError());
@@ -289,6 +315,13 @@ void refresh() {
 }
 
 void send(const std::string &bytes) {
+    for (size_t at = 0; at < bytes.size(); at += script::textmax) {
+        script::event ev{};
+        ev.kind = script::what::keys;
+        ev.length = std::min(bytes.size() - at, script::textmax);
+        memcpy(ev.text, bytes.data() + at, ev.length);
+        recordevent(ev);
+    }
     for (size_t done = 0; done < bytes.size();) {
         ssize_t n = write(v.master, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
@@ -316,6 +349,10 @@ void mouseto(int x, int y, int buttons) {
         uint8_t packet[3] = {static_cast<uint8_t>(0x08 | (buttons & 7) | (dx < 0 ? 0x10 : 0) | (-dy < 0 ? 0x20 : 0)),
                              static_cast<uint8_t>(dx), static_cast<uint8_t>(-dy)};
         if (write(v.mice, packet, 3) != 3) return;  // a full FIFO: the program reads no mouse
+        script::event ev{};
+        ev.kind = script::what::mouse;
+        ev.dx = dx, ev.dy = dy, ev.buttons = buttons & 7;
+        recordevent(ev);
         v.px += dx;
         v.py += dy;
     } while (v.px != x || v.py != y);
@@ -326,15 +363,24 @@ int sdlbuttons(uint32_t state) {
            ((state & SDL_BUTTON_MMASK) ? 4 : 0);
 }
 
+// A key of the key state down or up, into the state record (and the
+// recording, when it changes).
+void setkey(int code, bool down) {
+    uint8_t bit = static_cast<uint8_t>(1u << (code % 8)), before = v.keys[code / 8];
+    if (down)
+        v.keys[code / 8] |= bit;
+    else
+        v.keys[code / 8] &= static_cast<uint8_t>(~bit);
+    if (before == v.keys[code / 8]) return;
+    script::event ev{};
+    ev.kind = down ? script::what::press : script::what::release;
+    ev.code = code;
+    recordevent(ev);
+}
+
 void keystate(const SDL_KeyboardEvent &k) {
     int code = eventcode(k.keysym.scancode);
-    if (code >= 0 && code < 128) {
-        uint8_t bit = static_cast<uint8_t>(1u << (code % 8));
-        if (k.type == SDL_KEYDOWN)
-            v.keys[code / 8] |= bit;
-        else
-            v.keys[code / 8] &= static_cast<uint8_t>(~bit);
-    }
+    if (code >= 0 && code < 128) setkey(code, k.type == SDL_KEYDOWN);
     uint8_t locks = lockflags(SDL_GetModState());
     // A state record the program cut short takes no key state: nothing else
     // follows from that.
@@ -371,15 +417,44 @@ void handle(const SDL_Event &e) {
         dropnexttext = false;
         break;
     case SDL_MOUSEMOTION:
-        mouseto(onscreen(e.motion.x), onscreen(e.motion.y), sdlbuttons(e.motion.state));
+        v.buttons = sdlbuttons(e.motion.state);
+        mouseto(onscreen(e.motion.x), onscreen(e.motion.y), v.buttons);
         break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:  // at least one packet, with the buttons as they now are
-        mouseto(onscreen(e.button.x), onscreen(e.button.y), sdlbuttons(SDL_GetMouseState(nullptr, nullptr)));
+    case SDL_MOUSEBUTTONUP: {
+        // Each press and each release is a packet of its own, with the
+        // buttons as that event leaves them: a tap (a press and a release
+        // handled in one frame) is still a click.
+        int bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2
+                : e.button.button == SDL_BUTTON_MIDDLE ? 4 : 0;
+        v.buttons = e.type == SDL_MOUSEBUTTONDOWN ? v.buttons | bit : v.buttons & ~bit;
+        mouseto(onscreen(e.button.x), onscreen(e.button.y), v.buttons);
         break;
+    }
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) v.redraw = true;
         break;
+    }
+}
+
+// --replay: the events whose frame (or time since the start) has come, as
+// if typed in the window. A shot is the headless run's; a hang-up ends the
+// console's input there and is not played.
+void replaydue() {
+    uint32_t frames = vsyncs();
+    double ms = (now() - v.startedat) * 1e3;
+    while (v.nextevent < v.events) {
+        const script::event &ev = v.replay[v.nextevent];
+        if (ev.byframe ? frames < ev.when : ms < double(ev.when)) return;
+        ++v.nextevent;
+        if (ev.kind == script::what::keys) {
+            send(std::string(ev.text, ev.length));
+        } else if (ev.kind == script::what::press || ev.kind == script::what::release) {
+            setkey(ev.code, ev.kind == script::what::press);
+            (void)!pwrite(v.statefd, v.keys, sizeof v.keys, offsetof(view::viewstate, keys));
+        } else if (ev.kind == script::what::mouse) {
+            mouseto(v.px + ev.dx, v.py + ev.dy, ev.buttons);
+        }
     }
 }
 
@@ -469,12 +544,15 @@ bool opendisplay() {
 }
 
 const char usage[] =
-    "usage: pirt-view [--scale N] PROGRAM [ARGS...]\n"
+    "usage: pirt-view [--scale N] [--record FILE | --replay FILE] PROGRAM [ARGS...]\n"
     "       pirt-view --help | --version\n"
     "Runs PROGRAM, a Pi program linked with libpirtsim.a, and shows its simulated screen\n"
     "live in a window: keys typed there reach it as the Pi's console sends them, the mouse\n"
     "there is its /dev/input/mice. F12 takes the next whole scale; --scale N (1 to 16) sets\n"
-    "it. The window closes when the program ends, and pirt-view exits with its status.\n";
+    "it. The window closes when the program ends, and pirt-view exits with its status.\n"
+    "--record FILE writes the session's input as a script (PIRT_SIM_INPUT's form: keys,\n"
+    "key state and mouse packets at the frames they came); --replay FILE plays one in the\n"
+    "window. PIRT_SIM_CLOCK=virtual PIRT_SIM_INPUT=FILE PROGRAM replays it without one.\n";
 
 // The options before the program, or an exit status to leave with at once.
 int options(int argc, char **argv, int &first) {
@@ -487,13 +565,32 @@ int options(int argc, char **argv, int &first) {
         printf("pirt-view %s\n", PIRT_VERSION_TEXT);
         return 0;
     }
-    if (argc > 2 && strcmp(argv[1], "--scale") == 0) {
-        v.scale = atoi(argv[2]);
-        if (v.scale < 1 || v.scale > 16) {
-            fprintf(stderr, "pirt-view: --scale takes 1 to 16\n");
-            return 125;
+    for (; first + 1 < argc; first += 2) {
+        const char *option = argv[first], *value = argv[first + 1];
+        if (strcmp(option, "--scale") == 0) {
+            v.scale = atoi(value);
+            if (v.scale < 1 || v.scale > 16) {
+                fprintf(stderr, "pirt-view: --scale takes 1 to 16\n");
+                return 125;
+            }
+        } else if (strcmp(option, "--record") == 0 && v.record == nullptr && v.replay == nullptr) {
+            v.record = fopen(value, "w");
+            if (v.record == nullptr) {
+                fprintf(stderr, "pirt-view: --record %s: %s\n", value, strerror(errno));
+                return 125;
+            }
+            fprintf(v.record, "# a session recorded by pirt-view: frame N is after the program's Nth wait\n");
+        } else if (strcmp(option, "--replay") == 0 && v.record == nullptr && v.replay == nullptr) {
+            int line;
+            const char *why;
+            v.replay = script::parsefile(value, &v.events, &line, &why);
+            if (v.replay == nullptr) {
+                fprintf(stderr, "pirt-view: --replay %s:%d: %s\n", value, line, why);
+                return 125;
+            }
+        } else {
+            break;
         }
-        first = 3;
     }
     if (first >= argc || argv[first][0] == '-') {
         fputs(usage, stderr);
@@ -546,11 +643,13 @@ int main(int argc, char **argv) {
                 handle(e);
             }
         refresh();
+        replaydue();
         hintifunattached(argv[first]);
         if (waitpid(v.child, &status, WNOHANG) == v.child) break;
     }
     passoutput();
     stats();
+    if (v.record != nullptr) fclose(v.record);
     SDL_Quit();
     return statusof(argv[first], status, hungup);
 }

@@ -138,6 +138,64 @@ class View(unittest.TestCase):
             self.assertEqual(viewer.wait(timeout=20), -signal.SIGHUP)
             self.assertEqual(os.listdir(linkto), [], "the link's folder is removed")
 
+    def test_a_recorded_session_replays_headless_to_the_same_picture(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            linkto, script = os.path.join(tmp, "link"), os.path.join(tmp, "session.script")
+            os.mkdir(linkto)
+            live, replayed = os.path.join(tmp, "live.png"), os.path.join(tmp, "replayed.png")
+            env = dict(self.env, TMPDIR=linkto, PIRT_SIM_SCREENSHOT=live)
+            viewer = subprocess.Popen([VIEW, "--scale", "1", "--record", script, SKETCH, "8"], env=env,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            out = bytearray()
+            reader = threading.Thread(target=lambda: [out.extend(c) for c in iter(lambda: viewer.stdout.read1(4096), b"")],
+                                      daemon=True)
+            reader.start()
+            try:
+                window = self.xdo("search", "--sync", "--name", ", page [0-9]").split()[0]
+                self.xdo("windowfocus", "--sync", window)
+                self.xdo("mousemove", "--window", window, "100", "200")
+                time.sleep(0.3)
+                self.xdo("mousedown", "1")
+                for x, y in ((130, 210), (160, 220)):
+                    time.sleep(0.2)
+                    self.xdo("mousemove", "--window", window, str(x), str(y))
+                time.sleep(0.2)
+                self.xdo("mouseup", "1")
+                # A click: its press and release reach the program in one
+                # frame of the window, and must still leave a dot.
+                self.xdo("mousemove", "--window", window, "400", "300")
+                time.sleep(0.3)
+                self.xdo("click", "1")
+                time.sleep(0.3)
+                self.xdo("mousemove", "--window", window, "500", "100")
+                self.xdo("key", "a")
+                self.wait(lambda: b"KEY 97" in out, "the key read")
+                time.sleep(0.5)  # every packet taken before the end
+                self.xdo("key", "q")
+                time.sleep(0.3)
+                self.xdo("key", "space")
+                viewer.wait(timeout=30)
+                reader.join(timeout=30)
+            finally:
+                if viewer.poll() is None:
+                    viewer.kill()
+                    viewer.wait()
+            self.assertEqual(viewer.returncode, 0, viewer.stderr.read())
+            with open(script) as f:
+                recorded = f.read()
+            self.assertIn(" mouse ", recorded)
+            self.assertIn(' keys "a"', recorded)
+            self.assertRegex(recorded, r"mouse 0 0 left\n.*mouse 0 0\n", "the click: a press, then a release")
+            picture = png.read(live)
+            self.assertNotEqual(picture[300][400], (0, 0, 0), "a dot where the click was")
+            r = subprocess.run([SKETCH, "8"], stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+                               env=dict(withoutdisplay(), PIRT_SIM_CLOCK="virtual", PIRT_SIM_INPUT=script,
+                                        PIRT_SIM_SCREENSHOT=replayed))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            again = png.read(replayed)
+            differ = sum(a != b for ra, rb in zip(picture, again) for a, b in zip(ra, rb))
+            self.assertEqual(differ, 0, "pixels the headless replay shows otherwise than the window did")
+
     def test_the_window_shows_the_screen_and_takes_keys_and_mouse(self):
         for depth in (8, 16, 32):
             with self.subTest(depth=depth):
