@@ -541,34 +541,44 @@ void present() {
 // 100 horizontal and 100 diagonal lines, 50 sprites of 32 x 32, a line of 100
 // characters, the pointer moved and the page shown; against the same pixels
 // by memset, memcpy and plain stores, and the same request to show the page.
-void frame() {
+// The small game's screen and one of its frames (the frame group's runtime
+// way, and the minute of virtual time).
+std::vector<uint8_t> sprite(32 * 32 * 2, 0x3C);
+constexpr uint16_t green = 0x07E0;
+
+void gamescreen() {
     screen(16);
     intr69(0x001F07E0);
     intr70(0, 0, 159, 44, 1, 0);
     sim::mouse(true);
     if (!intr85()) abort();
     intr77(1);
-    static std::vector<uint8_t> sprite(32 * 32 * 2, 0x3C);
+}
+
+void gameframe(long f) {
+    intr40();
+    for (int i = 0; i < 100; ++i) {
+        intr43(0, i * 7);
+        intr42(1279, i * 7, green);
+    }
+    for (int i = 0; i < 100; ++i) {
+        intr43(i * 9, 0);
+        intr42(i * 9 + 300, 300, green);
+    }
+    for (int i = 0; i < 50; ++i) intr81(i * 24, 400, 32, 32, sprite.data());
+    intr43(0, 600);
+    for (int i = 0; i < 100; ++i) intr8(6, 'A' + i % 26);
+    dseg.micex = static_cast<int32_t>(100 + (f & 63));
+    intr78();
+    intr99(static_cast<int32_t>(f & 1));
+}
+
+void frame() {
+    gamescreen();
     constexpr long frames = 200;
-    static constexpr uint16_t colour = 0x07E0;
+    static constexpr uint16_t colour = green;
     auto [mine, plain] = bench::pair([] {
-        for (long f = 0; f < frames; ++f) {
-            intr40();
-            for (int i = 0; i < 100; ++i) {
-                intr43(0, i * 7);
-                intr42(1279, i * 7, colour);
-            }
-            for (int i = 0; i < 100; ++i) {
-                intr43(i * 9, 0);
-                intr42(i * 9 + 300, 300, colour);
-            }
-            for (int i = 0; i < 50; ++i) intr81(i * 24, 400, 32, 32, sprite.data());
-            intr43(0, 600);
-            for (int i = 0; i < 100; ++i) intr8(6, 'A' + i % 26);
-            dseg.micex = static_cast<int32_t>(100 + (f & 63));
-            intr78();
-            intr99(static_cast<int32_t>(f & 1));
-        }
+        for (long f = 0; f < frames; ++f) gameframe(f);
     },
         [] {
         uint16_t *p = reinterpret_cast<uint16_t *>(dseg.framebuf);
@@ -595,6 +605,25 @@ void frame() {
     bench::row("game frame at 16 / memset+memcpy+stores", mine, plain, "ns ");
     bench::say("%-56s %10.0f\n", "  frames per second at 16", 1 / mine);
     intr77(0);
+}
+
+// A minute of the game at 60 frames a second (3600 frames, each ended by
+// a wait for the vertical blank), for the minute row: run as a child on
+// the virtual clock, where the waits cost no time.
+void minute() {
+    gamescreen();
+    for (long f = 0; f < 3600; ++f) {
+        gameframe(f);
+        intr98();
+    }
+    intr77(0);
+}
+
+// The whole minute of virtual time as a child process, against a minute.
+void minuterow(const char *self) {
+    const char *args[] = {self, "--minute", nullptr};
+    double t = wall(args, "PIRT_SIM_CLOCK=virtual");
+    bench::row("a minute of the game on the virtual clock / a minute", t, 60.0, "s  ", 1);
 }
 
 void report(const char *bindir, const char *fixture) {
@@ -642,6 +671,11 @@ extern "C" int32_t progrm(void) {
     int argc = dseg.argc;
     char **argv = dseg.argv;
     dseg.traps = -1;
+    if (argc == 2 && strcmp(argv[1], "--minute") == 0) {
+        minute();
+        intr45(3);
+        return 0;
+    }
     intr14(8);  // device 8 emptied of the command line the start-up put there
     bench::header();
     bench::settle();
@@ -654,6 +688,7 @@ extern "C" int32_t progrm(void) {
     for (const group &g : groups)
         if (chosen(g.name)) g.run();
     if (argc >= 3 && argv[1][0] != 0 && chosen("report")) report(argv[1], argv[2]);
+    if (argc >= 3 && argv[1][0] != 0 && chosen("minute")) minuterow(argv[0]);
     intr45(3);  // the start-up screen back, so the end waits for no key
     return 0;
 }

@@ -144,8 +144,8 @@ inline void header() {
     say("%-56s %14s %14s %8s\n", "benchmark", "runtime", "reference", "ratio");
 }
 
-inline void row(const char *name, double runtime, double reference, const char *unit = "ns/op") {
-    double scale = 1e9;
+// Times in seconds, printed as nanoseconds (or times scale, for another unit).
+inline void row(const char *name, double runtime, double reference, const char *unit = "ns/op", double scale = 1e9) {
     say("%-56s %10.2f %-3s %10.2f %-3s %8.3g\n", name, runtime * scale, unit, reference * scale,
            unit, runtime / reference);
 }

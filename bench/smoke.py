@@ -13,7 +13,7 @@ bench, build, cpuinfo = sys.argv[1:4]
 args = [bench, "", ""] if emu else [bench, build, cpuinfo]  # the report group runs host processes
 r = subprocess.run(emu + args, env=dict(os.environ, PIRT_BENCH_ROUNDS="1"), capture_output=True, text=True,
                    timeout=600)
-rows = [line for line in r.stdout.splitlines() if " ns " in line or " us " in line or " ns/" in line]
+rows = [line for line in r.stdout.splitlines() if any(u in line for u in (" ns ", " us ", " ns/", " s  "))]
 bad = []
 for line in rows:
     try:
