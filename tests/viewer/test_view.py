@@ -141,9 +141,15 @@ class View(unittest.TestCase):
     def test_a_recorded_session_replays_headless_to_the_same_picture(self):
         with tempfile.TemporaryDirectory() as tmp:
             linkto, script = os.path.join(tmp, "link"), os.path.join(tmp, "session.script")
+            frames = os.path.join(tmp, "frames")
             os.mkdir(linkto)
+            os.mkdir(frames)
             live, replayed = os.path.join(tmp, "live.png"), os.path.join(tmp, "replayed.png")
-            env = dict(self.env, TMPDIR=linkto, PIRT_SIM_SCREENSHOT=live)
+            env = dict(self.env, TMPDIR=linkto, PIRT_SIM_SCREENSHOT=live, PIRT_SIM_FRAMES=frames)
+
+            def dotted():  # the last whole frame shows the click's dot
+                done = sorted(os.listdir(frames), key=lambda n: int(n.split(".")[0]))[-2]
+                return png.read(os.path.join(frames, done))[300][400] != (0, 0, 0)
             viewer = subprocess.Popen([VIEW, "--scale", "1", "--record", script, SKETCH, "8"], env=env,
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             out = bytearray()
@@ -170,7 +176,10 @@ class View(unittest.TestCase):
                 self.xdo("mousemove", "--window", window, "500", "100")
                 self.xdo("key", "a")
                 self.wait(lambda: b"KEY 97" in out, "the key read")
-                time.sleep(0.5)  # every packet taken before the end
+                # Every packet taken before the end: the click's dot drawn
+                # (a slow build takes a while), and the moves after it.
+                self.wait(dotted, "the click's dot drawn", timeout=30)
+                time.sleep(0.5)
                 self.xdo("key", "q")
                 time.sleep(0.3)
                 self.xdo("key", "space")
