@@ -85,25 +85,8 @@ double perop(F fn, long per) {
 // Seconds per operation of a and of b (each does `per` operations), the
 // best round of each, the rounds taken in turn: a machine that slows down
 // or speeds up during the run then shifts both ways alike, not the ratio.
-template <class A, class B>
-std::pair<double, double> pair(A a, B b, long per) {
-    double besta = 1e30, bestb = 1e30, spenta = 0, spentb = 0;
-    for (int round = 0; !enough(round, 9, std::min(spenta, spentb)); ++round) {
-        double t0 = now();
-        a();
-        double t1 = now();
-        b();
-        double t2 = now();
-        spenta += t1 - t0;
-        spentb += t2 - t1;
-        besta = std::min(besta, (t1 - t0) / per);
-        bestb = std::min(bestb, (t2 - t1) / per);
-    }
-    return {besta, bestb};
-}
-
-// The same with a preparation before each way's rounds, not timed (a mode
-// set, where the two ways need different screens).
+// Before each way's round its preparation runs, not timed (a mode set,
+// where the two ways need different screens).
 template <class PA, class A, class PB, class B>
 std::pair<double, double> pairwith(PA prepa, A a, PB prepb, B b, long per) {
     double besta = 1e30, bestb = 1e30, spenta = 0, spentb = 0;
@@ -122,6 +105,12 @@ std::pair<double, double> pairwith(PA prepa, A a, PB prepb, B b, long per) {
         bestb = std::min(bestb, (t3 - t2) / per);
     }
     return {besta, bestb};
+}
+
+// The same without preparations.
+template <class A, class B>
+std::pair<double, double> pair(A a, B b, long per) {
+    return pairwith([] {}, a, [] {}, b, per);
 }
 
 // Before the first measure the processor is kept busy for a third of a

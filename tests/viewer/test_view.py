@@ -73,6 +73,17 @@ class View(unittest.TestCase):
         return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True, text=True,
                               timeout=30).stdout.strip()
 
+    def stroke(self, window):
+        """A stroke with the left button down from (100, 200) to (160, 220)."""
+        self.xdo("mousemove", "--window", window, "100", "200")
+        time.sleep(0.3)
+        self.xdo("mousedown", "1")
+        for x, y in ((130, 210), (160, 220)):
+            time.sleep(0.2)
+            self.xdo("mousemove", "--window", window, str(x), str(y))
+        time.sleep(0.2)
+        self.xdo("mouseup", "1")
+
     def view(self, *args, env=None, timeout=30):
         return subprocess.run([VIEW, *args], env=env if env is not None else self.env, capture_output=True,
                               text=True, timeout=timeout, stdin=subprocess.DEVNULL)
@@ -159,14 +170,7 @@ class View(unittest.TestCase):
             try:
                 window = self.xdo("search", "--sync", "--name", ", page [0-9]").split()[0]
                 self.xdo("windowfocus", "--sync", window)
-                self.xdo("mousemove", "--window", window, "100", "200")
-                time.sleep(0.3)
-                self.xdo("mousedown", "1")
-                for x, y in ((130, 210), (160, 220)):
-                    time.sleep(0.2)
-                    self.xdo("mousemove", "--window", window, str(x), str(y))
-                time.sleep(0.2)
-                self.xdo("mouseup", "1")
+                self.stroke(window)
                 # A click: its press and release reach the program in one
                 # frame of the window, and must still leave a dot.
                 self.xdo("mousemove", "--window", window, "400", "300")
@@ -232,14 +236,7 @@ class View(unittest.TestCase):
                 self.xdo("windowfocus", "--sync", window)
                 # A stroke with the left button down from (100, 200), then
                 # Shift held over a key, then a plain one.
-                self.xdo("mousemove", "--window", window, "100", "200")
-                time.sleep(0.3)
-                self.xdo("mousedown", "1")
-                for x, y in ((130, 210), (160, 220)):
-                    time.sleep(0.2)
-                    self.xdo("mousemove", "--window", window, str(x), str(y))
-                time.sleep(0.2)
-                self.xdo("mouseup", "1")
+                self.stroke(window)
                 self.xdo("mousemove", "--window", window, "300", "300")
                 # Shift stays down until the program has read the key with it.
                 self.xdo("keydown", "shift")
