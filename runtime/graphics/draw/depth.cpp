@@ -96,7 +96,8 @@ template <uint32_t shift, void store(uint8_t *, uint32_t)>
 void plotwith(int32_t x, int32_t y, uint32_t colour) {
     dseg.penx = x;
     dseg.peny = y;
-    if (uint8_t *p = rt::pixelat(x, y, shift)) store(p, colour);
+    uint32_t index;  // (a pixel in the mapping: framebuf is not null)
+    if (rt::pixelindex(x, y, shift, index)) store(dseg.framebuf + (uintptr_t{index} << shift), colour);
 }
 
 template <uint32_t shift, void store(uint8_t *, uint32_t), uint32_t load(const uint8_t *)>
@@ -190,6 +191,7 @@ namespace rt {
 
 static_assert(rules[4].lo == 16 && rules[4].hi == 16);
 const depthrule *depthnow = &rules[4];  // the depth of the state record at process start
+void (*plotnow)(int32_t, int32_t, uint32_t) = rules[4].plot;
 
 const depthrule &depthof(int32_t depth) {
     const depthrule *r = rules;
@@ -197,6 +199,9 @@ const depthrule &depthof(int32_t depth) {
     return *r;
 }
 
-void choosedepth() { depthnow = &depthof(dseg.scrdepth); }
+void choosedepth() {
+    depthnow = &depthof(dseg.scrdepth);
+    plotnow = depthnow->plot;
+}
 
 }  // namespace rt

@@ -79,8 +79,12 @@ const depthrule &depthof(int32_t depth);
 
 // The record of the current depth, dseg.scrdepth.
 extern const depthrule *depthnow;
+// Its plot, kept apart: intrinsic 41, the commonest call, then jumps to it
+// through one word instead of two.
+extern void (*plotnow)(int32_t x, int32_t y, uint32_t colour);
 
-// depthnow := the record of dseg.scrdepth. Called whenever scrdepth changes.
+// depthnow (and plotnow) := the record of dseg.scrdepth. Called whenever
+// scrdepth changes.
 void choosedepth();
 
 }  // namespace rt

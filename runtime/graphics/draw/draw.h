@@ -7,17 +7,24 @@
 
 namespace rt {
 
-// The address of pixel (x, y) in pixels of 1 << shift bytes when the pixel
-// lies on the drawable area and wholly inside the mapping, else null. The
-// pixels that fit in the mapping are its length shifted, so the test of the
-// last byte needs no product.
+// The index of pixel (x, y), in pixels of 1 << shift bytes from framebuf,
+// when the pixel lies on the drawable area and wholly inside the mapping;
+// false otherwise. The pixels that fit in the mapping are its length
+// shifted, so the test of the last byte needs no product. The index is
+// computed in the machine's word, its overflow tested rather than avoided
+// with a wider product: a wrapped index would pass the test of the
+// mapping, and a 64-bit product costs the 32-bit plot a fifth more.
+inline bool pixelindex(int32_t x, int32_t y, uint32_t shift, uint32_t &index) {
+    uint32_t width = static_cast<uint32_t>(dseg.scrwidth), row;
+    return static_cast<uint32_t>(y) < static_cast<uint32_t>(dseg.scrheight2) && static_cast<uint32_t>(x) < width &&
+           !__builtin_mul_overflow(static_cast<uint32_t>(y), width, &row) &&
+           !__builtin_add_overflow(row, static_cast<uint32_t>(x), &index) && index < dseg.framelen >> shift;
+}
+
+// The same pixel's address, or null.
 inline uint8_t *pixelat(int32_t x, int32_t y, uint32_t shift) {
-    uint32_t width = static_cast<uint32_t>(dseg.scrwidth);
-    if (static_cast<uint32_t>(y) >= static_cast<uint32_t>(dseg.scrheight2) || static_cast<uint32_t>(x) >= width)
-        return nullptr;
-    uint64_t index = uint64_t{static_cast<uint32_t>(y)} * width + static_cast<uint32_t>(x);
-    if (index >= dseg.framelen >> shift) return nullptr;
-    return dseg.framebuf + (static_cast<uint32_t>(index) << shift);
+    uint32_t index;
+    return pixelindex(x, y, shift, index) ? dseg.framebuf + (uintptr_t{index} << shift) : nullptr;
 }
 
 // The one dispatch on the drawing's pixel size: calls f with a value of the

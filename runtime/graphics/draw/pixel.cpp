@@ -12,7 +12,7 @@ namespace rt {
 
 uint8_t *pixeladdress(int32_t x, int32_t y) { return pixelat(x, y, depthnow->plotshift()); }
 
-void plot(int32_t x, int32_t y, uint32_t colour) { depthnow->plot(x, y, colour); }
+void plot(int32_t x, int32_t y, uint32_t colour) { plotnow(x, y, colour); }
 
 uint32_t readpixel(int32_t x, int32_t y) {
     const uint8_t *p = pixeladdress(x, y);
