@@ -1,6 +1,10 @@
 // Pixel formats and the emulated screen's row converters (pixels.h).
 #include "graphics/screen/pixels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <string.h>
 
 namespace {
@@ -110,7 +114,24 @@ void convertrow(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale, ui
 // words. (Without them, as on the Pi's hard-float ABI without NEON, the
 // compiler would take the lanes apart one by one: slower than the plain
 // loop.)
-#if defined(__SSE2__) || defined(__ARM_NEON)
+#if defined(__SSE2__)
+// On the PC each widening is one multiply of the field where it lies, its
+// high half taken: (r << 11) * 264 >> 16 is r * 33 >> 2, and (g << 5) *
+// 8320 >> 16 is g * 65 >> 4; blue is first moved to the top of the lane.
+// Half the instructions of the shifts and adds the compiler makes of the
+// form below.
+#define PIRT_WIDEN8 1
+inline void widen8(const uint8_t *src, uint8_t *dst) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const __m128i five = _mm_set1_epi16(264), six = _mm_set1_epi16(8320);
+    __m128i r = _mm_mulhi_epu16(_mm_and_si128(v, _mm_set1_epi16(short(0xF800))), five);
+    __m128i g = _mm_mulhi_epu16(_mm_and_si128(v, _mm_set1_epi16(0x07E0)), six);
+    __m128i b = _mm_mulhi_epu16(_mm_slli_epi16(v, 11), five);
+    __m128i gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi16(gb, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16), _mm_unpackhi_epi16(gb, r));
+}
+#elif defined(__ARM_NEON)
 #define PIRT_WIDEN8 1
 typedef uint16_t lanes16 __attribute__((vector_size(16), aligned(1)));
 
