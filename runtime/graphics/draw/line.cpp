@@ -57,7 +57,7 @@ bool inside(const stretch &st, int64_t lastb) {
 // offset lies in the mapping, so the machine's word holds it (the steps
 // wrap harmlessly on the way); the error term is E, the machine's word too
 // when the line is short enough for it.
-template <class E, class put>
+template <class E, bool patterned, class put>
 void walkstretch(const stretch &st, uint32_t pattern, uint32_t size, put at) {
     uintptr_t row = uintptr_t{static_cast<uint32_t>(dseg.scrwidth)} * size;
     uintptr_t across = static_cast<uintptr_t>(st.sa) * (st.xmajor ? size : row);
@@ -65,8 +65,11 @@ void walkstretch(const stretch &st, uint32_t pattern, uint32_t size, put at) {
     uintptr_t offset = static_cast<uintptr_t>(st.xmajor ? st.b * row + st.a * size : st.a * row + st.b * size);
     E err = static_cast<E>(st.err), straight = static_cast<E>(st.straight), diagonal = static_cast<E>(st.diagonal);
     for (int64_t n = 0; n <= st.steps; ++n, offset += across) {
-        uint32_t skip = (pattern >> 7) & 1;
-        pattern = ((pattern << 1) | skip) & 0xFF;
+        uint32_t skip = 0;
+        if (patterned) {
+            skip = (pattern >> 7) & 1;
+            pattern = ((pattern << 1) | skip) & 0xFF;
+        }
         if (!skip) at(dseg.framebuf + offset);
         if (err < 0) {
             err += straight;
@@ -77,13 +80,15 @@ void walkstretch(const stretch &st, uint32_t pattern, uint32_t size, put at) {
     }
 }
 
-// The error term lies between -2 * major and 2 * minor.
+// The error term lies between -2 * major and 2 * minor. A line without a
+// pattern (most) walks without turning one.
 template <class put>
 void walkstretch(const stretch &st, uint32_t pattern, uint32_t size, put at) {
-    if (st.straight - st.diagonal < (int64_t{1} << 30))
-        walkstretch<int32_t>(st, pattern, size, at);
+    bool small = st.straight - st.diagonal < (int64_t{1} << 30);
+    if (pattern == 0)
+        small ? walkstretch<int32_t, false>(st, 0, size, at) : walkstretch<int64_t, false>(st, 0, size, at);
     else
-        walkstretch<int64_t>(st, pattern, size, at);
+        small ? walkstretch<int32_t, true>(st, pattern, size, at) : walkstretch<int64_t, true>(st, pattern, size, at);
 }
 
 // A colour whose plot does not depend on the old pixel is stored as the
