@@ -158,9 +158,10 @@ class View(unittest.TestCase):
             live, replayed = os.path.join(tmp, "live.png"), os.path.join(tmp, "replayed.png")
             env = dict(self.env, TMPDIR=linkto, PIRT_SIM_SCREENSHOT=live, PIRT_SIM_FRAMES=frames)
 
-            def dotted():  # the last whole frame shows the click's dot
-                done = sorted(os.listdir(frames), key=lambda n: int(n.split(".")[0]))[-2]
-                return png.read(os.path.join(frames, done))[300][400] != (0, 0, 0)
+            def settled():  # the program has taken every packet: its frames stay the same
+                done = sorted(os.listdir(frames), key=lambda n: int(n.split(".")[0]))
+                return len(done) > 40 and png.read(os.path.join(frames, done[-2])) == \
+                    png.read(os.path.join(frames, done[-30]))
             viewer = subprocess.Popen([VIEW, "--scale", "1", "--record", script, SKETCH, "8"], env=env,
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             out = bytearray()
@@ -180,10 +181,9 @@ class View(unittest.TestCase):
                 self.xdo("mousemove", "--window", window, "500", "100")
                 self.xdo("key", "a")
                 self.wait(lambda: b"KEY 97" in out, "the key read")
-                # Every packet taken before the end: the click's dot drawn
-                # (a slow build takes a while), and the moves after it.
-                self.wait(dotted, "the click's dot drawn", timeout=30)
-                time.sleep(0.5)
+                # Every packet taken before the end (a slow build on a busy
+                # machine takes a while).
+                self.wait(settled, "the program's frames settled", timeout=60)
                 self.xdo("key", "q")
                 time.sleep(0.3)
                 self.xdo("key", "space")
@@ -198,16 +198,23 @@ class View(unittest.TestCase):
                 recorded = f.read()
             self.assertIn(" mouse ", recorded)
             self.assertIn(' keys "a"', recorded)
-            self.assertRegex(recorded, r"mouse 0 0 left\n.*mouse 0 0\n", "the click: a press, then a release")
-            picture = png.read(live)
-            self.assertNotEqual(picture[300][400], (0, 0, 0), "a dot where the click was")
-            r = subprocess.run([SKETCH, "8"], stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
-                               env=dict(withoutdisplay(), PIRT_SIM_CLOCK="virtual", PIRT_SIM_INPUT=script,
-                                        PIRT_SIM_SCREENSHOT=replayed))
-            self.assertEqual(r.returncode, 0, r.stderr)
-            again = png.read(replayed)
-            differ = sum(a != b for ra, rb in zip(picture, again) for a, b in zip(ra, rb))
+            click = re.search(r"(mouse 0 0) left(\n.*mouse 0 0\n)", recorded)
+            self.assertIsNotNone(click, "the click: a press, then a release, each a packet:\n" + recorded)
+
+            def replay(script, picture):
+                r = subprocess.run([SKETCH, "8"], stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+                                   env=dict(withoutdisplay(), PIRT_SIM_CLOCK="virtual", PIRT_SIM_INPUT=script,
+                                            PIRT_SIM_SCREENSHOT=picture))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                return png.read(picture)
+            shown, again = png.read(live), replay(script, replayed)
+            differ = sum(a != b for ra, rb in zip(shown, again) for a, b in zip(ra, rb))
             self.assertEqual(differ, 0, "pixels the headless replay shows otherwise than the window did")
+            # The click drew: without its press the replayed picture lacks it.
+            noclick = os.path.join(tmp, "noclick.script")
+            with open(noclick, "w") as f:
+                f.write(recorded[:click.start()] + click.group(1) + click.group(2) + recorded[click.end():])
+            self.assertNotEqual(replay(noclick, os.path.join(tmp, "noclick.png")), again, "the click left a dot")
 
     def test_the_window_shows_the_screen_and_takes_keys_and_mouse(self):
         for depth in (8, 16, 32):
