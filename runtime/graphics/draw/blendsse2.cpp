@@ -1,4 +1,4 @@
-// The span blends four pixels at a time with SSE2, the PC build's baseline:
+// The span blends with SSE2, the PC build's baseline, four pixels a register:
 // the lanes widened to 16 bits, where a product of two bytes fits, and the
 // same floor(c * A / 256) + floor(old * (255 - A) / 256) as blend().
 #include <emmintrin.h>
@@ -27,12 +27,15 @@ void fill4(uint8_t *p, uint32_t colour, uint32_t n) {
     const __m128i mine = _mm_set1_epi32(int(rt::blend(colour, 0) & 0x00FFFFFF));
     const __m128i theirs = _mm_set1_epi16(short(255 - a));
     uint32_t i = 0;
-    // Eight pixels a step, two independent halves, then four.
-    for (; i + 8 <= n; i += 8, p += 32) {
+    // Sixteen pixels a step, four independent quarters, then four at a time.
+    for (; i + 16 <= n; i += 16, p += 64) {
         __m128i *q = reinterpret_cast<__m128i *>(p);
-        __m128i o0 = _mm_loadu_si128(q), o1 = _mm_loadu_si128(q + 1);
+        __m128i o0 = _mm_loadu_si128(q), o1 = _mm_loadu_si128(q + 1), o2 = _mm_loadu_si128(q + 2),
+                o3 = _mm_loadu_si128(q + 3);
         _mm_storeu_si128(q, _mm_or_si128(_mm_add_epi8(kept(o0, theirs), mine), opaque));
         _mm_storeu_si128(q + 1, _mm_or_si128(_mm_add_epi8(kept(o1, theirs), mine), opaque));
+        _mm_storeu_si128(q + 2, _mm_or_si128(_mm_add_epi8(kept(o2, theirs), mine), opaque));
+        _mm_storeu_si128(q + 3, _mm_or_si128(_mm_add_epi8(kept(o3, theirs), mine), opaque));
     }
     for (; i + 4 <= n; i += 4, p += 16) {
         __m128i *q = reinterpret_cast<__m128i *>(p);
