@@ -2,13 +2,12 @@
 // pictures compared (session.h).
 #include "session.h"
 
-#include <ctype.h>
 #include <errno.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <termios.h>
-#include <stdint.h>
 #include <unistd.h>
 
 #define STB_IMAGE_STATIC  // its own copy: a test program may hold another
@@ -27,6 +26,8 @@ enum class clockkind { real, fast, virt };
 using script::event;
 using script::what;
 
+// Plain arrays, as in script.h: C programs link the simulated platform
+// without the C++ library.
 constexpr size_t inputmax = 1 << 16, pathmax = 4096, textmax = script::textmax;
 
 constexpr int64_t second = 1000000000, frametime = second / 60;
@@ -48,8 +49,6 @@ struct state {
     bool haveterminal;
     termios found;
 } st;
-
-
 
 [[noreturn]] void mistake(const char *file, int line, const char *what) {
     fprintf(stderr, "PIRT_SIM_INPUT: %s:%d: %s\n", file, line, what);
