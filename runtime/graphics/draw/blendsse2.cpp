@@ -1,16 +1,13 @@
 // The span blends with SSE2, the PC build's baseline, four pixels a register:
 // the lanes widened to 16 bits, where a product of two bytes fits, and the
 // same floor(c * A / 256) + floor(old * (255 - A) / 256) as blend().
-#include <emmintrin.h>
+#include "graphics/draw/blendsse2.h"
 
 #include "graphics/draw/blend.h"
 
 namespace {
 
 const __m128i opaque = _mm_set1_epi32(int(0xFF000000));
-
-// floor(v * m / 256) in each 16-bit lane.
-inline __m128i share(__m128i v, __m128i m) { return _mm_srli_epi16(_mm_mullo_epi16(v, m), 8); }
 
 // The old pixels' share of four pixels, their bytes taken into the high
 // halves of 16-bit lanes: the high half of (v * 256) * m is floor(v * m / 256).
@@ -44,25 +41,14 @@ void fill4(uint8_t *p, uint32_t colour, uint32_t n) {
     rt::scalarspans.fill(p, colour, n - i);
 }
 
-// Two pixels of 16-bit lanes: each pixel's alpha lane copied into its four.
-inline __m128i alphas(__m128i v) {
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-}
-
-inline __m128i blend2(__m128i colour, __m128i old) {
-    const __m128i full = _mm_set1_epi16(0xFF);
-    __m128i a = alphas(colour);
-    return _mm_add_epi16(share(colour, a), share(old, _mm_xor_si128(a, full)));
-}
-
 void row4(uint8_t *to, const uint8_t *from, uint32_t n) {
     const __m128i zero = _mm_setzero_si128();
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4, to += 16, from += 16) {
         __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
         __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(to));
-        __m128i lo = blend2(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(old, zero));
-        __m128i hi = blend2(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(old, zero));
+        __m128i lo = rt::sse2::blend2(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(old, zero));
+        __m128i hi = rt::sse2::blend2(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(old, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
     }
     rt::scalarspans.row(to, from, n - i);

@@ -5,15 +5,14 @@
 // take the fast horizontal fill.
 #include "graphics/draw/depth.h"
 
-#include "graphics/draw/blend.h"
-
 #include <limits.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <stddef.h>
 
 #include "core/core.h"
+#include "graphics/draw/blend.h"
+#if defined(__SSE2__)
+#include "graphics/draw/blendsse2.h"
+#endif
 #include "graphics/draw/draw.h"
 #include "system/system.h"
 
@@ -70,9 +69,7 @@ static_assert(oneproduct(), "eight halvings are one product");
     const __m128i zero = _mm_setzero_si128();
     __m128i cv = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero);
     __m128i ov = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(rt::loadword(p))), zero);
-    __m128i a = _mm_shufflelo_epi16(cv, _MM_SHUFFLE(3, 3, 3, 3));
-    __m128i b = _mm_xor_si128(a, _mm_set1_epi16(0xFF));
-    __m128i r = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(cv, a), 8), _mm_srli_epi16(_mm_mullo_epi16(ov, b), 8));
+    __m128i r = rt::sse2::blend2(cv, ov);
     rt::storeword(p, uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero))) | 0xFF000000);
 }
 #else

@@ -99,20 +99,10 @@ void plainstretch(const stretch &st, uint32_t pattern, uint32_t value) {
     walkstretch(st, pattern, sizeof(T), [v](uint8_t *p) { __builtin_memcpy(p, &v, sizeof v); });
 }
 
-// A horizontal stretch without a pattern is a run of plots of one colour:
-// the depth's run (a span blend at 32), from its leftmost point, since its
-// pixels are independent of each other.
 void stores(const stretch &st, uint32_t pattern, uint32_t colour) {
     const rt::depthrule &d = *rt::depthnow;
     uint32_t value;
-    bool plain = d.plain(colour, &value);
-    if (!plain && st.xmajor && st.straight == 0 && pattern == 0) {
-        int64_t left = st.sa > 0 ? st.a : st.a - st.steps;
-        size_t offset = (size_t(st.b) * uint32_t(dseg.scrwidth) + size_t(left)) * d.plotbytes;
-        d.run(dseg.framebuf + offset, colour, static_cast<uint32_t>(st.steps + 1));
-        return;
-    }
-    if (!plain)
+    if (!d.plain(colour, &value))
         walkstretch(st, pattern, d.plotbytes, [&d, colour](uint8_t *p) { d.store(p, colour); });
     else
         rt::bysize(d.plotbytes, [&]<class T>(T) { plainstretch<T>(st, pattern, value); });

@@ -74,6 +74,15 @@ void plainglyphrow(uint8_t *p, uint8_t bits, uint32_t fv, uint32_t bv, bool tran
             memcpy(p, &b, sizeof b);
 }
 
+// The same row of colours that are not plain, through the depth's store.
+void storedglyphrow(const depthrule &d, uint8_t *p, uint8_t bits, uint32_t fg, uint32_t bg, bool transparent) {
+    for (int k = 0; k < 8; ++k, p += d.plotbytes, bits = static_cast<uint8_t>(bits << 1))
+        if (bits & 0x80)
+            d.store(p, fg);
+        else if (!transparent)
+            d.store(p, bg);
+}
+
 }  // namespace
 
 void plotglyphrow(int32_t x, int32_t y, uint8_t bits, uint32_t fg, uint32_t bg, bool transparent) {
@@ -83,11 +92,7 @@ void plotglyphrow(int32_t x, int32_t y, uint8_t bits, uint32_t fg, uint32_t bg, 
     if (p != nullptr && d.plain(fg, &fv) && d.plain(bg, &bv)) {
         bysize(d.plotbytes, [&]<class T>(T) { plainglyphrow<T>(p, bits, fv, bv, transparent); });
     } else if (p != nullptr) {
-        for (int k = 0; k < 8; ++k, p += d.plotbytes, bits = static_cast<uint8_t>(bits << 1))
-            if (bits & 0x80)
-                d.store(p, fg);
-            else if (!transparent)
-                d.store(p, bg);
+        storedglyphrow(d, p, bits, fg, bg, transparent);
     } else {
         for (int k = 0; k < 8; ++k, bits = static_cast<uint8_t>(bits << 1))
             if (bits & 0x80)
@@ -114,14 +119,7 @@ void wholeglyph(uint8_t *p, const uint8_t *rows, int32_t h, uint32_t fg, uint32_
         });
         return;
     }
-    for (int32_t r = 0; r < h; ++r, p += pitch) {
-        uint8_t *q = p;
-        for (uint8_t bits = rows[r]; q < p + 8 * d.plotbytes; q += d.plotbytes, bits = static_cast<uint8_t>(bits << 1))
-            if (bits & 0x80)
-                d.store(q, fg);
-            else if (!transparent)
-                d.store(q, bg);
-    }
+    for (int32_t r = 0; r < h; ++r, p += pitch) storedglyphrow(d, p, rows[r], fg, bg, transparent);
 }
 
 }  // namespace
