@@ -94,7 +94,7 @@ void plotwith(int32_t x, int32_t y, uint32_t colour) {
     dseg.penx = x;
     dseg.peny = y;
     uint32_t index;  // (a pixel in the mapping: framebuf is not null)
-    if (rt::pixelindex(x, y, shift, index)) store(dseg.framebuf + (uintptr_t{index} << shift), colour);
+    if (rt::clippoint(x, y, shift, index)) store(dseg.framebuf + (uintptr_t{index} << shift), colour);
 }
 
 template <uint32_t shift, void store(uint8_t *, uint32_t), uint32_t load(const uint8_t *)>

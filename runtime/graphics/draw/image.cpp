@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "graphics/draw/clip.h"
 #include "graphics/draw/depth.h"
 #include "graphics/draw/draw.h"
 
@@ -13,14 +14,10 @@ extern "C" void intr81(int32_t x, int32_t y, int32_t width, int32_t height, cons
     int64_t b = rt::depthnow->copybytes();
     rt::rect on = {x, y, width, height};
     if (!rt::cliprect(on)) return;
-    int64_t x0 = on.x, y0 = on.y, x1 = on.x + on.w, y1 = on.y + on.h;
-    int64_t rowbytes = int64_t{width} * b, len = (x1 - x0) * b, pitch = int64_t{dseg.scrwidth} * b;
-    // The rows that lie wholly inside the mapping are the first ones: the
-    // count comes from one division, and the rows then need only a copy.
-    int64_t room = int64_t{dseg.framelen} - len - x0 * b;
-    if (room < 0) return;
-    if (room / pitch + 1 < y1) y1 = room / pitch + 1;
-    uint8_t *to = dseg.framebuf + y0 * pitch + x0 * b;
-    const uint8_t *from = img + (y0 - y) * rowbytes + (x0 - x) * b;
-    for (int64_t r = y0; r < y1; ++r, to += pitch, from += rowbytes) memcpy(to, from, static_cast<size_t>(len));
+    // The rows wholly inside the mapping are the top ones, and only they are copied.
+    int64_t rowbytes = int64_t{width} * b, len = on.w * b, pitch = int64_t{dseg.scrwidth} * b;
+    int64_t rows = rt::mappedrows(on, static_cast<uint32_t>(b));
+    uint8_t *to = dseg.framebuf + on.y * pitch + on.x * b;
+    const uint8_t *from = img + (on.y - y) * rowbytes + (on.x - x) * b;
+    for (int64_t r = 0; r < rows; ++r, to += pitch, from += rowbytes) memcpy(to, from, static_cast<size_t>(len));
 }

@@ -3,6 +3,7 @@
 // blend at 32); every other line walks from the pen point by point, with an
 // optional dotted pattern, through the plot.
 #include "core/core.h"
+#include "graphics/draw/clip.h"
 #include "graphics/draw/depth.h"
 #include "graphics/draw/draw.h"
 #include "graphics/draw/run.h"
@@ -11,16 +12,8 @@ namespace {
 
 // Fills columns left to right of row y, clipped to the row and the mapping.
 void span(int32_t y, int64_t left, int64_t right, uint32_t colour) {
-    if (left < 0) left = 0;
-    if (right < 0 || left >= dseg.scrwidth) return;
-    if (right >= dseg.scrwidth) right = dseg.scrwidth - 1;
-    uint32_t size = rt::depthnow->plotbytes;
-    uint64_t first = (uint64_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(dseg.scrwidth) +
-                      static_cast<uint64_t>(left)) * size;
-    uint64_t count = static_cast<uint64_t>(right - left + 1);
-    if (first >= dseg.framelen) return;
-    if (first + count * size > dseg.framelen) count = (dseg.framelen - first) / size;
-    rt::depthnow->span(dseg.framebuf + first, colour, static_cast<uint32_t>(count));
+    rt::span s;
+    if (rt::clipspan(left, y, right - left + 1, rt::depthnow->plotbytes, s)) rt::depthnow->span(s.at, colour, s.n);
 }
 
 // A stretch of the walk: its first point (a on the major axis, b on the
@@ -39,17 +32,15 @@ int64_t endminor(int64_t b0, int64_t sb, uint64_t minor, uint64_t major, uint64_
     return b0 + sb * static_cast<int64_t>(q + (2 * r >= major));
 }
 
-// True when every point of the stretch is on the drawable area and inside
-// the mapping. Both coordinates move one way only, so the ends decide; the
-// rows up to the lower one must fit in the mapping.
+// True when every point of the stretch is drawable and mapped. Both
+// coordinates move one way only, so the box of its ends holds it.
 bool inside(const stretch &st, int64_t lastb) {
     int64_t lasta = st.a + st.sa * st.steps;
     int64_t x0 = st.xmajor ? st.a : st.b, y0 = st.xmajor ? st.b : st.a;
     int64_t x1 = st.xmajor ? lasta : lastb, y1 = st.xmajor ? lastb : lasta;
-    auto on = [](int64_t x, int64_t y) { return x >= 0 && x < dseg.scrwidth && y >= 0 && y < dseg.scrheight2; };
-    int64_t bottom = y0 > y1 ? y0 : y1;
-    return on(x0, y0) && on(x1, y1) &&
-           (bottom + 1) * dseg.scrwidth * rt::depthnow->plotbytes <= int64_t{dseg.framelen};
+    int64_t left = x0 < x1 ? x0 : x1, top = y0 < y1 ? y0 : y1;
+    int64_t w = (x0 < x1 ? x1 - x0 : x0 - x1) + 1, h = (y0 < y1 ? y1 - y0 : y0 - y1) + 1;
+    return rt::blockat(left, top, w, h, rt::depthnow->plotbytes) != nullptr;
 }
 
 // The walk of a stretch that lies wholly on the screen: each point is a

@@ -3,22 +3,12 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "graphics/draw/clip.h"
 #include "graphics/draw/depth.h"
 #include "graphics/draw/draw.h"
 #include "system/system.h"
 
 namespace rt {
-
-uint8_t *runaddress(int32_t x, int32_t y, uint32_t n) {
-    uint64_t last = uint64_t{static_cast<uint32_t>(x)} + n - 1;
-    if (n == 0 || last >= static_cast<uint32_t>(dseg.scrwidth)) return nullptr;
-    if (static_cast<uint32_t>(y) >= static_cast<uint32_t>(dseg.scrheight2)) return nullptr;
-    uint32_t size = depthnow->plotbytes;
-    uint64_t first = uint64_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(dseg.scrwidth) +
-                     static_cast<uint32_t>(x);
-    if ((first + n) * size > dseg.framelen) return nullptr;
-    return dseg.framebuf + first * size;
-}
 
 namespace {
 
@@ -32,33 +22,27 @@ void fillrun(uint8_t *p, uint32_t size, uint32_t value, uint32_t n) {
         fillwords(p, value, n);
 }
 
-// The part of row y from x, n pixels long, that is drawable.
-bool cliprow(int32_t x, int32_t y, int64_t n, int64_t &cx, int64_t &cn) {
-    rect r = {x, y, n, 1};
-    bool any = cliprect(r);
-    cx = r.x;
-    cn = r.w;
-    return any;
+// The pen after a run or a rectangle: on its last pixel.
+void penat(int32_t x, int32_t y, int64_t width, int64_t rows) {
+    dseg.penx = wrapadd(x, static_cast<int32_t>(width - 1));
+    dseg.peny = wrapadd(y, static_cast<int32_t>(rows - 1));
 }
 
 }  // namespace
 
 void plotrun(int32_t x, int32_t y, int64_t n, uint32_t colour) {
     if (n <= 0) return;
-    int64_t cx, cn;
-    if (cliprow(x, y, n, cx, cn)) {
-        const depthrule &d = *depthnow;
-        uint8_t *p = runaddress(static_cast<int32_t>(cx), y, static_cast<uint32_t>(cn));
-        uint32_t value;
-        if (p == nullptr)
-            for (int64_t i = 0; i < cn; ++i) plot(static_cast<int32_t>(cx + i), y, colour);
-        else if (d.plain(colour, &value))
-            fillrun(p, d.plotbytes, value, static_cast<uint32_t>(cn));
+    const depthrule &d = *depthnow;
+    span s;
+    uint32_t value;
+    // Plots past the mapping's end are dropped: its part of the run is cut.
+    if (clipspan(x, y, n, d.plotbytes, s)) {
+        if (d.plain(colour, &value))
+            fillrun(s.at, d.plotbytes, value, s.n);
         else
-            d.run(p, colour, static_cast<uint32_t>(cn));
+            d.run(s.at, colour, s.n);
     }
-    dseg.penx = wrapadd(x, static_cast<int32_t>(n - 1));
-    dseg.peny = y;
+    penat(x, y, n, 1);
 }
 
 namespace {
@@ -83,29 +67,6 @@ void storedglyphrow(const depthrule &d, uint8_t *p, uint8_t bits, uint32_t fg, u
             d.store(p, bg);
 }
 
-}  // namespace
-
-void plotglyphrow(int32_t x, int32_t y, uint8_t bits, uint32_t fg, uint32_t bg, bool transparent) {
-    const depthrule &d = *depthnow;
-    uint8_t *p = runaddress(x, y, 8);
-    uint32_t fv, bv;
-    if (p != nullptr && d.plain(fg, &fv) && d.plain(bg, &bv)) {
-        bysize(d.plotbytes, [&]<class T>(T) { plainglyphrow<T>(p, bits, fv, bv, transparent); });
-    } else if (p != nullptr) {
-        storedglyphrow(d, p, bits, fg, bg, transparent);
-    } else {
-        for (int k = 0; k < 8; ++k, bits = static_cast<uint8_t>(bits << 1))
-            if (bits & 0x80)
-                plot(wrapadd(x, k), y, fg);
-            else if (!transparent)
-                plot(wrapadd(x, k), y, bg);
-    }
-}
-
-namespace {
-
-uint8_t *blockaddress(int32_t x, int64_t y, uint32_t n, int64_t rows);
-
 // A glyph's rows at p, a row of the screen apart, none of them clipped:
 // plain colours are stored as their values, others through the depth's
 // store.
@@ -124,13 +85,30 @@ void wholeglyph(uint8_t *p, const uint8_t *rows, int32_t h, uint32_t fg, uint32_
 
 }  // namespace
 
-void plotglyph(int32_t x, int32_t y, const uint8_t *rows, int32_t h, uint32_t fg, uint32_t bg, bool transparent) {
-    if (h <= 0) return;
-    if (uint8_t *p = blockaddress(x, y, 8, h)) {
-        wholeglyph(p, rows, h, fg, bg, transparent);
+void plotglyphrow(int32_t x, int32_t y, uint8_t bits, uint32_t fg, uint32_t bg, bool transparent) {
+    if (uint8_t *p = spanat(x, y, 8, depthnow->plotbytes)) {
+        wholeglyph(p, &bits, 1, fg, bg, transparent);
         return;
     }
-    for (int32_t r = 0; r < h; ++r) plotglyphrow(x, wrapadd(y, r), rows[r], fg, bg, transparent);
+    for (int k = 0; k < 8; ++k, bits = static_cast<uint8_t>(bits << 1))
+        if (bits & 0x80)
+            plot(wrapadd(x, k), y, fg);
+        else if (!transparent)
+            plot(wrapadd(x, k), y, bg);
+}
+
+void plotglyph(int32_t x, int32_t y, const uint8_t *rows, int32_t h, uint32_t fg, uint32_t bg, bool transparent) {
+    // Only the rows on the drawable area are visited: the glyph's bytes for
+    // the others are not read.
+    rect on = {x, y, 8, h};
+    if (!cliprect(on)) return;
+    int32_t top = static_cast<int32_t>(on.y), first = static_cast<int32_t>(on.y - y);
+    int32_t rowsleft = static_cast<int32_t>(on.h);
+    if (uint8_t *p = blockat(x, top, 8, rowsleft, depthnow->plotbytes)) {
+        wholeglyph(p, rows + first, rowsleft, fg, bg, transparent);
+        return;
+    }
+    for (int32_t r = 0; r < rowsleft; ++r) plotglyphrow(x, top + r, rows[first + r], fg, bg, transparent);
 }
 
 namespace {
@@ -151,13 +129,13 @@ bool copiesplainly(const uint8_t *from, uint32_t n) {
 
 void copyrun(int32_t x, int32_t y, int32_t from, int64_t n) {
     if (n <= 0) return;
-    int64_t cx, cn;
     const depthrule &d = *depthnow;
-    if (cliprow(x, y, n, cx, cn)) {
-        int32_t x0 = static_cast<int32_t>(cx);
-        uint32_t count = static_cast<uint32_t>(cn);
-        uint8_t *to = runaddress(x0, y, count);
-        const uint8_t *src = runaddress(x0, from, count);
+    rect on = {x, y, n, 1};
+    if (cliprect(on)) {
+        int32_t x0 = static_cast<int32_t>(on.x);
+        uint32_t count = static_cast<uint32_t>(on.w);
+        uint8_t *to = spanat(x0, y, count, d.plotbytes);
+        const uint8_t *src = spanat(x0, from, count, d.plotbytes);
         if (to == nullptr || src == nullptr) {
             for (uint32_t i = 0; i < count; ++i)
                 plot(wrapadd(x0, static_cast<int32_t>(i)), y, readpixel(wrapadd(x0, static_cast<int32_t>(i)), from));
@@ -167,86 +145,67 @@ void copyrun(int32_t x, int32_t y, int32_t from, int64_t n) {
             d.replot(to, src, count);
         }
     }
-    dseg.penx = wrapadd(x, static_cast<int32_t>(n - 1));
-    dseg.peny = y;
+    penat(x, y, n, 1);
+}
+
+void plotrect(int32_t x, int32_t y, int64_t width, int64_t rows, uint32_t colour) {
+    if (width <= 0 || rows <= 0) return;
+    const depthrule &d = *depthnow;
+    rect on = {x, y, width, rows};
+    bool any = cliprect(on);
+    uint8_t *whole = any && on.w == dseg.scrwidth ? blockat(on.x, on.y, on.w, on.h, d.plotbytes) : nullptr;
+    uint32_t value;
+    if (whole != nullptr && d.plain(colour, &value))
+        fillrun(whole, d.plotbytes, value, static_cast<uint32_t>(on.w * on.h));  // whole rows: one run
+    else if (any)
+        for (int64_t r = on.y; r < on.y + on.h; ++r) plotrun(x, static_cast<int32_t>(r), width, colour);
+    penat(x, y, width, rows);
 }
 
 namespace {
 
-// The drawable part of a rectangle: its rows i in [first, last) (those
-// whose row y + i is drawable) and its columns [cx, cx + cn); false, with no
-// rows, when nothing of it is drawable.
-bool drawable(int32_t x, int32_t y, int64_t width, int64_t rows, int64_t &first, int64_t &last, int64_t &cx,
-              int64_t &cn) {
-    rect r = {x, y, width, rows};
-    bool any = cliprect(r);
-    first = r.y - y;
-    last = any ? first + r.h : first;
-    cx = r.x;
-    cn = r.w;
-    return any;
-}
-
-// The address of the block of rows [y, y + rows) from column x, width n,
-// when all of it is drawable and mapped; the rows follow each other at the
-// screen's width.
-uint8_t *blockaddress(int32_t x, int64_t y, uint32_t n, int64_t rows) {
-    if (rows <= 0 || y < 0 || y + rows > dseg.scrheight2) return nullptr;
-    uint8_t *first = runaddress(x, static_cast<int32_t>(y), n);
-    return first != nullptr && runaddress(x, static_cast<int32_t>(y + rows - 1), n) != nullptr ? first : nullptr;
+// Whole rows moved upwards are one move: each row is read before the rows
+// above it are written, as row by row from the top. True when the rows of
+// `on` (cut to the drawable area) and their sources were moved so.
+bool moverows(const rect &on, int32_t from, int32_t y) {
+    const depthrule &d = *depthnow;
+    if (from <= y || d.how != combine::store) return false;
+    int64_t shift = int64_t{from} - y;
+    uint8_t *to = blockat(on.x, on.y, on.w, on.h, d.plotbytes);
+    uint8_t *src = blockat(on.x, on.y + shift, on.w, on.h, d.plotbytes);
+    if (to == nullptr || src == nullptr) return false;
+    size_t rowbytes = size_t{static_cast<uint32_t>(dseg.scrwidth)} * d.plotbytes;
+    size_t runbytes = size_t(on.w) * d.plotbytes;
+    if (on.w == dseg.scrwidth)
+        memmove(to, src, size_t(on.h) * rowbytes);
+    else
+        for (int64_t j = 0; j < on.h; ++j) memmove(to + j * rowbytes, src + j * rowbytes, runbytes);
+    return true;
 }
 
 }  // namespace
 
-void plotrect(int32_t x, int32_t y, int64_t width, int64_t rows, uint32_t colour) {
-    int64_t first, last, cx, cn;
-    bool any = drawable(x, y, width, rows, first, last, cx, cn);
-    const depthrule &d = *depthnow;
-    uint32_t value;
-    uint8_t *block = any ? blockaddress(static_cast<int32_t>(cx), y + first, static_cast<uint32_t>(cn), last - first) : nullptr;
-    if (block != nullptr && cn == dseg.scrwidth && d.plain(colour, &value)) {
-        fillrun(block, d.plotbytes, value, static_cast<uint32_t>((last - first) * cn));  // whole rows: one run
-        first = last;
-    }
-    for (int64_t i = first; i < last; ++i) plotrun(x, static_cast<int32_t>(y + i), width, colour);
-    if (width > 0 && rows > 0) {
-        dseg.penx = wrapadd(x, static_cast<int32_t>(width - 1));
-        dseg.peny = wrapadd(y, static_cast<int32_t>(rows - 1));
-    }
-}
-
 void copyrect(int32_t x, int32_t y, int32_t from, int64_t width, int64_t rows) {
-    int64_t first, last, cx, cn;
-    bool any = drawable(x, y, width, rows, first, last, cx, cn);
-    // Of those, the rows whose source is drawable too, in [mid0, mid1).
-    int64_t mid0 = first > -int64_t{from} ? first : -int64_t{from};
-    int64_t mid1 = last < int64_t{dseg.scrheight2} - from ? last : int64_t{dseg.scrheight2} - from;
-    const depthrule &d = *depthnow;
-    bool fast = mid0 < mid1 && any;
-    uint32_t n = static_cast<uint32_t>(cn);
-    uint8_t *to = fast ? blockaddress(static_cast<int32_t>(cx), y + mid0, n, mid1 - mid0) : nullptr;
-    uint8_t *src = fast ? blockaddress(static_cast<int32_t>(cx), from + mid0, n, mid1 - mid0) : nullptr;
-    size_t rowbytes = size_t{static_cast<uint32_t>(dseg.scrwidth)} * d.plotbytes;
-    size_t runbytes = size_t{n} * d.plotbytes;
-    // Whole rows moved upwards are one move: each row is read before the
-    // rows above it are written, as row by row from the top.
-    bool plain = to != nullptr && src != nullptr && from > y && d.how == combine::store;
-    for (int64_t i = first; i < last; ++i) {
-        if (plain && i == mid0) {
-            if (cn == dseg.scrwidth) {
-                memmove(to, src, static_cast<size_t>(mid1 - mid0) * rowbytes);
-            } else {
-                for (int64_t j = 0; j < mid1 - mid0; ++j) memmove(to + j * rowbytes, src + j * rowbytes, runbytes);
+    if (width <= 0 || rows <= 0) return;
+    rect on = {x, y, width, rows};
+    if (cliprect(on)) {
+        // Of the drawable rows, those whose source rows are drawable too move
+        // in one go; the rest run by run.
+        int64_t shift = int64_t{from} - y;
+        rect both = {on.x, on.y + shift, on.w, on.h};
+        bool any = cliprect(both);
+        rect mid = {on.x, both.y - shift, on.w, both.h};
+        bool moved = any && moverows(mid, from, y);
+        for (int64_t r = on.y; r < on.y + on.h; ++r) {
+            if (moved && r == mid.y) {
+                r = mid.y + mid.h - 1;
+                continue;
             }
-            i = mid1 - 1;
-            continue;
+            int64_t i = r - y;
+            copyrun(x, static_cast<int32_t>(r), wrapadd(from, static_cast<int32_t>(i)), width);
         }
-        copyrun(x, static_cast<int32_t>(y + i), wrapadd(from, static_cast<int32_t>(i)), width);
     }
-    if (width > 0 && rows > 0) {
-        dseg.penx = wrapadd(x, static_cast<int32_t>(width - 1));
-        dseg.peny = wrapadd(y, static_cast<int32_t>(rows - 1));
-    }
+    penat(x, y, width, rows);
 }
 
 }  // namespace rt

@@ -8,10 +8,6 @@
 
 namespace rt {
 
-// The address of pixel (x, y) when it and the n - 1 pixels to its right all
-// lie on the drawable area and inside the mapping; null otherwise.
-uint8_t *runaddress(int32_t x, int32_t y, uint32_t n);
-
 // n plots of one colour from (x, y) to the right.
 void plotrun(int32_t x, int32_t y, int64_t n, uint32_t colour);
 
@@ -20,8 +16,8 @@ void plotrun(int32_t x, int32_t y, int64_t n, uint32_t colour);
 void plotglyphrow(int32_t x, int32_t y, uint8_t bits, uint32_t fg, uint32_t bg, bool transparent);
 
 // A glyph of h rows from (x, y), row r from the byte rows[r], by the rule of
-// plotglyphrow; a glyph wholly on the drawable area and in the mapping is
-// checked once, not row by row.
+// plotglyphrow; only its rows on the drawable area are read, and a glyph
+// wholly on it and in the mapping is checked once, not row by row.
 void plotglyph(int32_t x, int32_t y, const uint8_t *rows, int32_t h, uint32_t fg, uint32_t bg, bool transparent);
 
 // n pixels of row y from x take, one by one, the value read at row from.

@@ -74,9 +74,7 @@ void eachcell(fn visit) {
 // cells go one by one through the plot and the read.
 uint8_t *whole(size_t &stride) {
     stride = size_t{static_cast<uint32_t>(dseg.scrwidth)} * rt::depthnow->plotbytes;
-    uint8_t *top = rt::runaddress(dseg.mousex, dseg.mousey, ptrw);
-    uint8_t *bottom = rt::runaddress(dseg.mousex, rt::wrapadd(dseg.mousey, ptrh - 1), ptrw);
-    return top != nullptr && bottom != nullptr ? top : nullptr;
+    return rt::blockat(dseg.mousex, dseg.mousey, ptrw, ptrh, rt::depthnow->plotbytes);
 }
 
 // The box as values, or values into the box, in pixels of type T.

@@ -23,6 +23,7 @@
 #include "core/core.h"
 #include "devices/devices.h"
 #include "graphics/draw/blend.h"
+#include "graphics/draw/clip.h"
 #include "graphics/draw/depth.h"
 #include "graphics/screen/emulate.h"
 #include "graphics/graphics.h"
@@ -140,8 +141,9 @@ void intr40(void) {
         return;
     }
     uint64_t at = 0;
-    for (uint32_t r = 0; r < static_cast<uint32_t>(dseg.scrheight) && at < dseg.framelen; ++r) {
-        uint64_t n = row < dseg.framelen - at ? row : dseg.framelen - at;
+    for (uint32_t r = 0; r < static_cast<uint32_t>(dseg.scrheight); ++r) {
+        uint64_t n = rt::mappedbytes(at, row);
+        if (n == 0) break;
         memset(dseg.framebuf + at, 0, n);
         at += static_cast<uint32_t>(dseg.bytesPerLine);
         if (dseg.bytesPerLine <= 0) break;

@@ -103,15 +103,7 @@ int32_t chout6(int32_t c) {
     if (dseg.peny > celly(dseg.windy1, h) && dseg.windmode == 2) return 0;
     dseg.penx0 = dseg.penx;
     dseg.peny0 = dseg.peny;
-    // Rows off the drawable area draw nothing: they are passed over without
-    // reading the glyph's bytes for them.
-    const uint8_t *glyph = f.glyphs + int64_t{b} * h;
-    int64_t first = -int64_t{dseg.peny0}, last = int64_t{dseg.scrheight2} - dseg.peny0;
-    if (first < 0) first = 0;
-    if (last > h) last = h;
-    if (first < last)
-        plotglyph(dseg.penx0, static_cast<int32_t>(dseg.peny0 + first), glyph + first, static_cast<int32_t>(last - first), fg,
-                  bg, fg == bg);
+    plotglyph(dseg.penx0, dseg.peny0, f.glyphs + int64_t{b} * h, h, fg, bg, fg == bg);
     dseg.penx = wrapadd(dseg.penx0, 8);
     dseg.peny = dseg.peny0;
     if (dseg.penx > cellx(dseg.windx1) && dseg.windmode == 0) donl(h, bg);

@@ -2,6 +2,7 @@
 // attribute: set, made whole, cleared, and cells recoloured.
 #include "arith/arith.h"
 #include "core/core.h"
+#include "graphics/draw/clip.h"
 #include "graphics/draw/depth.h"
 #include "graphics/draw/draw.h"
 #include "graphics/graphics.h"
@@ -43,7 +44,7 @@ void intr70(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t mode, int32_
         int64_t top = h * y0, left = int64_t{x0} * 8;
         rt::rect window = {left, top, (int64_t{x1} + 1) * 8 - left, h * (int64_t{y1} + 1) - top};
         uint32_t bg = rt::depthnow->background(static_cast<uint32_t>(dseg.attrib));
-        if (rt::cliprect(window))
+        if (rt::cliprect(window))  // so that the window's corner fits a plot's word
             rt::plotrect(static_cast<int32_t>(window.x), static_cast<int32_t>(window.y), window.w, window.h, bg);
     }
     dseg.penx = rt::wrapmul(x0, 8);
@@ -69,19 +70,17 @@ void intr72(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t attribute) {
     uint32_t fg = d.foreground(static_cast<uint32_t>(attribute));
     uint32_t bg = d.background(static_cast<uint32_t>(attribute));
     int64_t h = dseg.fontheight;
-    // Only cells with a pixel on the drawable area change anything.
-    int64_t r0 = y0 > 0 ? y0 : 0, c0 = x0 > 0 ? x0 : 0, r1 = y1, c1 = x1;
-    if (h > 0 && r1 > (int64_t{dseg.scrheight2} - 1) / h) r1 = (int64_t{dseg.scrheight2} - 1) / h;
-    if (c1 > (int64_t{dseg.scrwidth} - 1) / 8) c1 = (int64_t{dseg.scrwidth} - 1) / 8;
-    if (h <= 0) r1 = -1;  // cells without rows
-    for (int64_t r = r0; r <= r1; ++r)
-        for (int64_t c = c0; c <= c1; ++c) {
+    // Only cells with a pixel on the drawable area change anything, and of
+    // a cell only its drawable part is visited (a cell of a very tall font
+    // reaches far below the screen).
+    rt::rect cells = {int64_t{x0} * 8, int64_t{y0} * h, (int64_t{x1} - x0 + 1) * 8, (int64_t{y1} - y0 + 1) * h};
+    if (h <= 0 || !rt::cliprect(cells)) return;
+    for (int64_t r = cells.y / h; r <= (cells.y + cells.h - 1) / h; ++r)
+        for (int64_t c = cells.x / 8; c <= (cells.x + cells.w - 1) / 8; ++c) {
             int64_t left = 8 * c, top = h * r;
             uint32_t ref = rt::readpixel(static_cast<int32_t>(left + 7), static_cast<int32_t>(top + h - 2));
-            // Only the cell's drawable part is visited (a cell of a very tall
-            // font reaches far below the screen).
             rt::rect cell = {left, top, 8, h};
-            if (!rt::cliprect(cell)) continue;
+            rt::cliprect(cell);
             for (int64_t y = cell.y; y < cell.y + cell.h; ++y)
                 for (int64_t x = cell.x; x < cell.x + cell.w; ++x) {
                     int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
