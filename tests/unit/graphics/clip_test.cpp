@@ -1,0 +1,147 @@
+// Goal: the one clip that every drawing path goes through cuts points, runs
+// and rectangles to the drawable area and the mapping, and never more.
+// Method: a small screen of our own (10 columns, 4 drawable rows) over a
+// buffer whose mapped length each case sets, so that the mapping can end in
+// the middle of a row; then the image copy, whose partial clips at the wider
+// depths are where a missing multiply by the pixel's size would hide.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <vector>
+
+#include "graphics/draw/clip.h"
+#include "graphics/graphics.h"
+#include "rig.h"
+
+namespace {
+
+uint8_t memory[256];
+
+void tiny(uint32_t framelen) {
+    dseg.scrwidth = 10;
+    dseg.scrheight2 = 4;
+    dseg.framebuf = memory;
+    dseg.framelen = framelen;
+}
+
+TEST(Clip, SpansAreCutAtTheRowsEndsAndTheMappingsEnd) {
+    struct {
+        int64_t x, y, n;
+        uint32_t size, framelen;
+        bool any;
+        int32_t x0;
+        uint32_t n0;
+    } cases[] = {
+        {2, 1, 3, 2, 80, true, 2, 3},       // inside
+        {-2, 0, 5, 2, 80, true, 0, 3},      // off the left
+        {8, 0, 5, 2, 80, true, 8, 2},       // off the right: not onto the next row
+        {-5, 2, 30, 1, 80, true, 0, 10},    // both ends
+        {INT32_MIN, 3, int64_t{1} << 33, 4, 160, true, 0, 10},  // far off both ends
+        {0, -1, 5, 2, 80, false, 0, 0},     // above
+        {0, 4, 5, 2, 80, false, 0, 0},      // below the drawable rows
+        {10, 0, 5, 2, 80, false, 0, 0},     // right of the screen
+        {0, 0, 0, 2, 80, false, 0, 0},      // empty
+        {3, 0, -4, 2, 80, false, 0, 0},     // negative
+        {0, 1, 10, 2, 25, true, 0, 2},      // the mapping ends in the run: 12 whole pixels
+        {5, 1, 3, 2, 25, false, 0, 0},      // and before it
+        {4, 1, 5, 4, 67, true, 4, 2},       // 16 whole pixels of 4 bytes, not 17
+        {0, 0, 4, 4, 3, false, 0, 0},       // not one pixel mapped
+    };
+    for (const auto &c : cases) {
+        tiny(c.framelen);
+        rt::span s{};
+        bool any = rt::clipspan(c.x, c.y, c.n, c.size, s);
+        ASSERT_EQ(any, c.any) << c.x << "," << c.y << " n " << c.n;
+        if (!any) continue;
+        EXPECT_EQ(s.x, c.x0) << c.x << "," << c.y;
+        EXPECT_EQ(s.n, c.n0) << c.x << "," << c.y;
+        EXPECT_EQ(s.at, memory + (c.y * 10 + c.x0) * c.size) << c.x << "," << c.y;
+        uint8_t *whole = rt::spanat(static_cast<int32_t>(c.x), static_cast<int32_t>(c.y), static_cast<uint32_t>(c.n), c.size);
+        EXPECT_EQ(whole, s.x == c.x && s.n == c.n ? s.at : nullptr) << c.x << "," << c.y;
+    }
+}
+
+TEST(Clip, PointsAreDrawableMappedAndTheirIndexDoesNotWrap) {
+    struct {
+        int32_t x, y;
+        uint32_t shift, framelen;
+        bool in;
+    } cases[] = {
+        {9, 3, 1, 80, true},  {9, 3, 1, 79, false},  // the last pixel's last byte
+        {0, 0, 2, 4, true},   {1, 0, 2, 7, false},
+        {-1, 0, 0, 80, false}, {10, 0, 0, 80, false}, {0, -1, 0, 80, false}, {0, 4, 0, 80, false},
+    };
+    for (const auto &c : cases) {
+        tiny(c.framelen);
+        uint32_t index = 0;
+        ASSERT_EQ(rt::clippoint(c.x, c.y, c.shift, index), c.in) << c.x << "," << c.y << " " << c.framelen;
+        if (c.in) {
+            EXPECT_EQ(index, uint32_t(c.y * 10 + c.x));
+        }
+    }
+    // y * width past 2^32 wraps to a small index, which the mapping would pass.
+    dseg.scrwidth = 0x10000;
+    dseg.scrheight2 = 0x10001;
+    dseg.framelen = 0xFFFFFFFF;
+    uint32_t index;
+    EXPECT_FALSE(rt::clippoint(0, 0x10000, 0, index));
+    EXPECT_TRUE(rt::clippoint(0, 0xFFFF, 0, index));
+}
+
+TEST(Clip, BlocksAndTheirMappedRows) {
+    tiny(80);
+    EXPECT_EQ(rt::blockat(2, 1, 3, 3, 2), memory + 24);
+    EXPECT_EQ(rt::blockat(0, 0, 10, 4, 2), memory);
+    EXPECT_EQ(rt::blockat(-1, 1, 3, 3, 2), nullptr);
+    EXPECT_EQ(rt::blockat(8, 1, 3, 1, 2), nullptr);
+    EXPECT_EQ(rt::blockat(2, -1, 3, 2, 2), nullptr);
+    EXPECT_EQ(rt::blockat(2, 2, 3, 3, 2), nullptr);
+    EXPECT_EQ(rt::blockat(2, 2, 0, 1, 2), nullptr);
+    tiny(49);  // the last row's run ends at byte 50
+    EXPECT_EQ(rt::blockat(2, 0, 3, 3, 2), nullptr);
+    EXPECT_EQ(rt::blockat(2, 0, 3, 2, 2), memory + 4);
+
+    struct {
+        rt::rect r;
+        uint32_t size, framelen;
+        int64_t rows;
+    } cases[] = {
+        {{2, 0, 3, 4}, 2, 80, 4}, {{2, 0, 3, 4}, 2, 50, 3}, {{2, 0, 3, 4}, 2, 49, 2},
+        {{2, 2, 3, 2}, 2, 50, 1}, {{2, 0, 3, 4}, 2, 9, 0},  {{2, 3, 3, 1}, 2, 50, 0},
+        {{0, 0, 10, 4}, 4, 160, 4}, {{0, 0, 10, 4}, 4, 159, 3},
+    };
+    for (const auto &c : cases) {
+        tiny(c.framelen);
+        EXPECT_EQ(rt::mappedrows(c.r, c.size), c.rows) << c.r.x << "," << c.r.y << " " << c.framelen;
+    }
+    tiny(80);
+    EXPECT_EQ(rt::mappedbytes(70, 20), 10u);
+    EXPECT_EQ(rt::mappedbytes(0, 20), 20u);
+    EXPECT_EQ(rt::mappedbytes(80, 1), 0u);
+}
+
+// The copy's bytes where they land, at every depth a mode set gives.
+TEST(ImageCopy, PartlyOffTheLeftOrTheTopAtEveryDepth) {
+    for (int32_t depth : {8, 16, 24, 32}) {
+        sim::framebuffer(1280, 720, 16);
+        rt::setfbp();
+        intr84(320, 200, depth);
+        const uint32_t b = depth == 8 ? 1 : depth == 16 ? 2 : 4, pitch = 320 * b;
+        std::vector<uint8_t> img(8 * 4 * b);
+        for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<uint8_t>(i + 1);
+        // 3 columns off the left: columns 3 to 7 of each row at 0 to 4.
+        intr81(-3, 10, 8, 2, img.data());
+        for (int r = 0; r < 2; ++r) {
+            EXPECT_EQ(memcmp(dseg.framebuf + (10 + r) * pitch, &img[(r * 8 + 3) * b], 5 * b), 0) << depth << " row " << r;
+            EXPECT_EQ(dseg.framebuf[(10 + r) * pitch + 5 * b], 0) << depth << " row " << r;
+        }
+        // 2 rows above the top: rows 2 and 3 at rows 0 and 1.
+        intr81(20, -2, 8, 4, img.data());
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(memcmp(dseg.framebuf + r * pitch + 20 * b, &img[(r + 2) * 8 * b], 8 * b), 0) << depth << " row " << r;
+        EXPECT_EQ(dseg.framebuf[2 * pitch + 20 * b], 0) << depth;
+    }
+}
+
+}  // namespace
