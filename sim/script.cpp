@@ -4,6 +4,7 @@
 
 #include <ctype.h>
 #include <errno.h>
+#include <linux/input-event-codes.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,21 +22,23 @@ struct keyname {
     const char *name;
     int code;
 };
-// The Linux key codes (linux/input-event-codes.h) a script names most.
+// The kernel's key codes a script names most, by the kernel's own names.
+#define KEYNAME(name) {#name, KEY_##name}
 constexpr keyname keynames[] = {
-    {"ESC", 1},        {"1", 2},          {"2", 3},          {"3", 4},         {"4", 5},          {"5", 6},
-    {"6", 7},          {"7", 8},          {"8", 9},          {"9", 10},        {"0", 11},         {"BACKSPACE", 14},
-    {"TAB", 15},       {"Q", 16},         {"W", 17},         {"E", 18},        {"R", 19},         {"T", 20},
-    {"Y", 21},         {"U", 22},         {"I", 23},         {"O", 24},        {"P", 25},         {"ENTER", 28},
-    {"LEFTCTRL", 29},  {"A", 30},         {"S", 31},         {"D", 32},        {"F", 33},         {"G", 34},
-    {"H", 35},         {"J", 36},         {"K", 37},         {"L", 38},        {"LEFTSHIFT", 42}, {"Z", 44},
-    {"X", 45},         {"C", 46},         {"V", 47},         {"B", 48},        {"N", 49},         {"M", 50},
-    {"RIGHTSHIFT", 54}, {"LEFTALT", 56},  {"SPACE", 57},     {"CAPSLOCK", 58}, {"F1", 59},        {"F2", 60},
-    {"F3", 61},        {"F4", 62},        {"F5", 63},        {"F6", 64},       {"F7", 65},        {"F8", 66},
-    {"F9", 67},        {"F10", 68},       {"RIGHTCTRL", 97}, {"RIGHTALT", 100}, {"HOME", 102},    {"UP", 103},
-    {"PAGEUP", 104},   {"LEFT", 105},     {"RIGHT", 106},    {"END", 107},     {"DOWN", 108},     {"PAGEDOWN", 109},
-    {"INSERT", 110},   {"DELETE", 111},
+    KEYNAME(ESC),      KEYNAME(1),        KEYNAME(2),         KEYNAME(3),        KEYNAME(4),      KEYNAME(5),
+    KEYNAME(6),        KEYNAME(7),        KEYNAME(8),         KEYNAME(9),        KEYNAME(0),      KEYNAME(BACKSPACE),
+    KEYNAME(TAB),      KEYNAME(Q),        KEYNAME(W),         KEYNAME(E),        KEYNAME(R),      KEYNAME(T),
+    KEYNAME(Y),        KEYNAME(U),        KEYNAME(I),         KEYNAME(O),        KEYNAME(P),      KEYNAME(ENTER),
+    KEYNAME(LEFTCTRL), KEYNAME(A),        KEYNAME(S),         KEYNAME(D),        KEYNAME(F),      KEYNAME(G),
+    KEYNAME(H),        KEYNAME(J),        KEYNAME(K),         KEYNAME(L),        KEYNAME(LEFTSHIFT), KEYNAME(Z),
+    KEYNAME(X),        KEYNAME(C),        KEYNAME(V),         KEYNAME(B),        KEYNAME(N),      KEYNAME(M),
+    KEYNAME(RIGHTSHIFT), KEYNAME(LEFTALT), KEYNAME(SPACE),    KEYNAME(CAPSLOCK), KEYNAME(F1),     KEYNAME(F2),
+    KEYNAME(F3),       KEYNAME(F4),       KEYNAME(F5),        KEYNAME(F6),       KEYNAME(F7),     KEYNAME(F8),
+    KEYNAME(F9),       KEYNAME(F10),      KEYNAME(RIGHTCTRL), KEYNAME(RIGHTALT), KEYNAME(HOME),   KEYNAME(UP),
+    KEYNAME(PAGEUP),   KEYNAME(LEFT),     KEYNAME(RIGHT),     KEYNAME(END),      KEYNAME(DOWN),   KEYNAME(PAGEDOWN),
+    KEYNAME(INSERT),   KEYNAME(DELETE),
 };
+#undef KEYNAME
 
 int keycode(const char *word) {
     if (*word != 0 && strspn(word, "0123456789") == strlen(word)) {

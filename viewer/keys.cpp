@@ -3,30 +3,9 @@
 
 #include <linux/input-event-codes.h>
 
+#include "keymap.h"
+
 namespace {
-
-// The console's byte sequences for the keys that type no text.
-struct sequence {
-    SDL_Keycode key;
-    const char *plain, *shifted;
-};
-
-constexpr sequence sequences[] = {
-    {SDLK_RETURN, "\r", "\r"},           {SDLK_KP_ENTER, "\r", "\r"},
-    {SDLK_BACKSPACE, "\x7f", "\x7f"},    {SDLK_TAB, "\t", "\t"},
-    {SDLK_ESCAPE, "\x1b", "\x1b"},       {SDLK_UP, "\x1b[A", "\x1b[A"},
-    {SDLK_DOWN, "\x1b[B", "\x1b[B"},     {SDLK_RIGHT, "\x1b[C", "\x1b[C"},
-    {SDLK_LEFT, "\x1b[D", "\x1b[D"},     {SDLK_HOME, "\x1b[1~", "\x1b[1~"},
-    {SDLK_INSERT, "\x1b[2~", "\x1b[2~"}, {SDLK_DELETE, "\x1b[3~", "\x1b[3~"},
-    {SDLK_END, "\x1b[4~", "\x1b[4~"},    {SDLK_PAGEUP, "\x1b[5~", "\x1b[5~"},
-    {SDLK_PAGEDOWN, "\x1b[6~", "\x1b[6~"}, {SDLK_PAUSE, "\x1b[P", "\x1b[P"},
-    {SDLK_KP_5, "\x1b[G", "\x1b[G"},     {SDLK_F1, "\x1b[[A", "\x1b[25~"},
-    {SDLK_F2, "\x1b[[B", "\x1b[26~"},    {SDLK_F3, "\x1b[[C", "\x1b[28~"},
-    {SDLK_F4, "\x1b[[D", "\x1b[29~"},    {SDLK_F5, "\x1b[[E", "\x1b[31~"},
-    {SDLK_F6, "\x1b[17~", "\x1b[32~"},   {SDLK_F7, "\x1b[18~", "\x1b[33~"},
-    {SDLK_F8, "\x1b[19~", "\x1b[34~"},   {SDLK_F9, "\x1b[20~", "\x1b[20~"},
-    {SDLK_F10, "\x1b[21~", "\x1b[21~"},  {SDLK_F11, "\x1b[23~", "\x1b[23~"},
-};
 
 // The window's keys that the event device reports, as its key codes.
 struct code {
@@ -42,7 +21,14 @@ constexpr code codes[] = {
     {SDL_SCANCODE_LEFT, KEY_LEFT},        {SDL_SCANCODE_RIGHT, KEY_RIGHT},
     {SDL_SCANCODE_SPACE, KEY_SPACE},      {SDL_SCANCODE_ESCAPE, KEY_ESC},
     {SDL_SCANCODE_RETURN, KEY_ENTER},     {SDL_SCANCODE_TAB, KEY_TAB},
-    {SDL_SCANCODE_BACKSPACE, KEY_BACKSPACE},
+    {SDL_SCANCODE_BACKSPACE, KEY_BACKSPACE}, {SDL_SCANCODE_KP_ENTER, KEY_KPENTER},
+    {SDL_SCANCODE_HOME, KEY_HOME},        {SDL_SCANCODE_END, KEY_END},
+    {SDL_SCANCODE_INSERT, KEY_INSERT},    {SDL_SCANCODE_DELETE, KEY_DELETE},
+    {SDL_SCANCODE_PAGEUP, KEY_PAGEUP},    {SDL_SCANCODE_PAGEDOWN, KEY_PAGEDOWN},
+    {SDL_SCANCODE_PAUSE, KEY_PAUSE},      {SDL_SCANCODE_KP_5, KEY_KP5},
+    {SDL_SCANCODE_F1, KEY_F1}, {SDL_SCANCODE_F2, KEY_F2}, {SDL_SCANCODE_F3, KEY_F3}, {SDL_SCANCODE_F4, KEY_F4},
+    {SDL_SCANCODE_F5, KEY_F5}, {SDL_SCANCODE_F6, KEY_F6}, {SDL_SCANCODE_F7, KEY_F7}, {SDL_SCANCODE_F8, KEY_F8},
+    {SDL_SCANCODE_F9, KEY_F9}, {SDL_SCANCODE_F10, KEY_F10}, {SDL_SCANCODE_F11, KEY_F11},
     {SDL_SCANCODE_A, KEY_A}, {SDL_SCANCODE_B, KEY_B}, {SDL_SCANCODE_C, KEY_C}, {SDL_SCANCODE_D, KEY_D},
     {SDL_SCANCODE_E, KEY_E}, {SDL_SCANCODE_F, KEY_F}, {SDL_SCANCODE_G, KEY_G}, {SDL_SCANCODE_H, KEY_H},
     {SDL_SCANCODE_I, KEY_I}, {SDL_SCANCODE_J, KEY_J}, {SDL_SCANCODE_K, KEY_K}, {SDL_SCANCODE_L, KEY_L},
@@ -60,8 +46,8 @@ constexpr code codes[] = {
 std::string consolebytes(const SDL_KeyboardEvent &k, bool *typed) {
     *typed = false;
     bool shift = (k.keysym.mod & KMOD_SHIFT) != 0;
-    for (const sequence &s : sequences)
-        if (s.key == k.keysym.sym) return shift ? s.shifted : s.plain;
+    if (const keymap::consolekey *key = keymap::consolekeyof(eventcode(k.keysym.scancode)))
+        return shift ? key->shifted : key->plain;
     // A letter or other key with Ctrl or Alt: the text input does not carry
     // it as the console does, so it is made here.
     SDL_Keycode c = k.keysym.sym;

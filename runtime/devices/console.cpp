@@ -113,13 +113,9 @@ int32_t chin1(int32_t) {
         dseg.scancode = 0;
         return code;
     }
-    int32_t c = readstd();
-    if (c == 0) c = endofinput;
-    if (c == 127) c = 8;
-    if (c == 27 && byteswaiting() > 0) {
-        dseg.scancode = getscan();
-        c = 0;
-    }
+    key k = readkey();
+    int32_t c = k.sequence ? 0 : k.c == 0 ? endofinput : k.c;
+    dseg.scancode = k.scan;
     dseg.lastch = c;
     if (c == 3) {
         // Outside a run (the key wait at the end) Ctrl-C is just a key.

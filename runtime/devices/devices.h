@@ -31,6 +31,11 @@ constexpr int32_t hangupstatus = 129;
 // A key is waiting: an extended key's scan code, or bytes on standard input.
 bool keyhit();
 
+// One byte from standard input with DEL read as backspace and escapes as
+// they come: the keys of a reader that knows no sequences (device 6). The
+// readers that do take keys whole (keyboard.h).
+int32_t keybyte();
+
 // The event device whose key state intrinsic 93 reads: event0 when it is a
 // keyboard, else the first event device that is; -1 when none opens.
 int openkeyboard();

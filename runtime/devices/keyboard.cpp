@@ -91,6 +91,17 @@ int32_t getscan() {
     return 0;
 }
 
+int32_t keybyte() {
+    int32_t c = readstd();
+    return c == 127 ? 8 : c;
+}
+
+key readkey() {
+    int32_t c = keybyte();
+    if (c == 27 && byteswaiting() > 0) return {0, getscan(), true};
+    return {c, 0, false};
+}
+
 }  // namespace rt
 
 namespace {
@@ -169,15 +180,14 @@ extern "C" {
 
 int32_t intr33(void) { return rt::keyhit() ? -1 : 0; }
 
+// Pause holds the program until the next key, which is dropped.
 int32_t intr89(void) {
-    int32_t c = rt::readstd();
-    if (c == 127) c = 8;
-    if (c == 27 && rt::byteswaiting() > 0) c = -rt::getscan();
-    if (c == -rt::scanpause) {
+    rt::key k = rt::readkey();
+    if (k.scan == rt::scanpause) {
         intr89();
-        c = 0;
+        return 0;
     }
-    return c;
+    return k.sequence ? -k.scan : k.c;
 }
 
 int32_t intr93(void) {

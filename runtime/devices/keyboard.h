@@ -15,4 +15,12 @@ int32_t byteswaiting();
 // scan code, 0 if it is not one the console sends.
 int32_t getscan();
 
+// One key as the console sends it, the one reader of every key routine.
+struct key {
+    int32_t c;      // the byte, DEL (127) read as backspace (8); 0 when none came or for a sequence
+    int32_t scan;   // a sequence's scan code, 0 when the table does not know it
+    bool sequence;  // an escape came with more bytes waiting: c is 0, scan the sequence's
+};
+key readkey();
+
 }  // namespace rt

@@ -110,10 +110,9 @@ int32_t chout6(int32_t c) {
     return 0;
 }
 
-// A key from standard input, DEL as backspace, echoed on the screen.
+// A key byte, echoed on the screen.
 int32_t chin6(int32_t) {
-    int32_t c = readstd();
-    if (c == 127) c = 8;
+    int32_t c = keybyte();
     dseg.lastch = c;
     chout6(c);
     return dseg.lastch;

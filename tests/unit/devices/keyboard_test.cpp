@@ -8,8 +8,9 @@
 #include <linux/input-event-codes.h>
 #include <linux/kd.h>
 
-#include "platform/platform.h"
 #include "devices/devices.h"
+#include "keymap.h"
+#include "platform/platform.h"
 #include "rig.h"
 
 namespace {
@@ -32,6 +33,7 @@ TEST(LineEditor, EditsEchoesAndHandsOutTheLine) {
     } cases[] = {
         {"ab\bc\r", "ab\b \bc\r\n", "97 99 13 ", 3},
         {"ab\x7f" "c\r", "ab\b \bc\r\n", "97 99 13 ", 3},             // DEL erases too
+        {"a \b\r", "a \b \b\r\n", "97 13 ", 2},                        // a space is one cell
         {"\x01\b\r", "^A\b\b  \b\b\r\n", "13 ", 1},                   // two-character erase
         {"\b\bx\n", "x\n", "120 10 ", 2},                               // nothing to erase
         {"\xe9\r", "\xe9\r\n", "233 13 ", 2},
@@ -182,6 +184,37 @@ TEST(GetKey, NegativeScanCodes) {
     }
     EXPECT_EQ(dseg.lastch, 0);
     EXPECT_EQ(dseg.scancode, 0);
+}
+
+// Every key the viewer types for a key of its window, with and without
+// Shift, is read as that key: by intrinsic 89, and by device 1 as 0 and
+// the scan code; a key typed after it stays a key (an escape alone has
+// nothing after it, or it would be a sequence). Pause holds until the next
+// key, which it drops.
+TEST(GetKey, EveryViewerKeyReadsAsItsCode) {
+    for (const keymap::consolekey &k : keymap::consolekeys)
+        for (bool shift : {false, true}) {
+            int32_t want = shift ? k.readshifted : k.readplain;
+            bool pause = k.code == KEY_PAUSE;
+            std::string after = k.code == KEY_ESC ? "" : "!";
+            std::string typed = std::string(shift ? k.shifted : k.plain) + (pause ? "x" : "") + after;
+            std::string name = std::to_string(k.code) + (shift ? " shifted" : "");
+            {
+                rig::Stdin in(typed);
+                EXPECT_EQ(intr89(), want) << name;
+                if (!after.empty()) {
+                    EXPECT_EQ(intr89(), '!') << name;
+                }
+            }
+            rig::Stdin in(typed);
+            dseg.scancode = 0;
+            std::string read = std::to_string(intr7(1));
+            if (!pause && want < 0) read += " " + std::to_string(intr7(1));
+            EXPECT_EQ(read, pause ? "0" : want < 0 ? "0 " + std::to_string(-want) : std::to_string(want)) << name;
+            if (!after.empty()) {
+                EXPECT_EQ(intr7(1), '!') << name;
+            }
+        }
 }
 
 int eventdevice() { return pf::open("/dev/input/event0", O_RDONLY); }
