@@ -252,4 +252,11 @@ size_t format(const event &ev, char *out, size_t room) {
     return size_t(n) < room ? size_t(n) : room;
 }
 
+void packet(const event &ev, uint8_t out[3]) {
+    int up = -ev.dy;
+    out[0] = static_cast<uint8_t>(0x08 | (ev.buttons & 7) | (ev.dx < 0 ? 0x10 : 0) | (up < 0 ? 0x20 : 0));
+    out[1] = static_cast<uint8_t>(ev.dx);
+    out[2] = static_cast<uint8_t>(up);
+}
+
 }  // namespace script

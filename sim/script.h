@@ -37,4 +37,9 @@ event *parsefile(const char *path, size_t *count, int *line, const char **why);
 // most, the end cut off if it does not fit); its length.
 size_t format(const event &ev, char *out, size_t room);
 
+// A mouse event's PS/2 packet, as /dev/input/mice gives it: the buttons and
+// the signs of both moves in the first byte, then the moves' low bytes, y
+// counted upward. dx and dy lie in -255 to 255.
+void packet(const event &ev, uint8_t out[3]);
+
 }  // namespace script

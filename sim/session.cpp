@@ -171,9 +171,9 @@ void apply(const event &ev) {
     case what::press: sim::keydown(ev.code, true); break;
     case what::release: sim::keydown(ev.code, false); break;
     case what::mouse: {
-        int up = -ev.dy;  // the device counts upward
-        uint8_t b0 = static_cast<uint8_t>(0x08 | ev.buttons | (ev.dx < 0 ? 0x10 : 0) | (up < 0 ? 0x20 : 0));
-        sim::mousepacket(b0, static_cast<uint8_t>(ev.dx), static_cast<uint8_t>(up));
+        uint8_t p[3];
+        script::packet(ev, p);
+        sim::mousebytes(p, 3);
         break;
     }
     case what::shot: shot(ev); break;

@@ -346,12 +346,12 @@ void mouseto(int x, int y, int buttons) {
         int dx = x - v.px, dy = y - v.py;
         dx = dx > 255 ? 255 : dx < -255 ? -255 : dx;
         dy = dy > 255 ? 255 : dy < -255 ? -255 : dy;
-        uint8_t packet[3] = {static_cast<uint8_t>(0x08 | (buttons & 7) | (dx < 0 ? 0x10 : 0) | (-dy < 0 ? 0x20 : 0)),
-                             static_cast<uint8_t>(dx), static_cast<uint8_t>(-dy)};
-        if (write(v.mice, packet, 3) != 3) return;  // a full FIFO: the program reads no mouse
         script::event ev{};
         ev.kind = script::what::mouse;
         ev.dx = dx, ev.dy = dy, ev.buttons = buttons & 7;
+        uint8_t packet[3];
+        script::packet(ev, packet);
+        if (write(v.mice, packet, 3) != 3) return;  // a full FIFO: the program reads no mouse
         recordevent(ev);
         v.px += dx;
         v.py += dy;

@@ -17,6 +17,7 @@
 #include "devices/devices.h"
 #include "graphics/graphics.h"
 #include "rig.h"
+#include "script.h"
 
 namespace {
 
@@ -65,6 +66,32 @@ TEST(Mouse, PacketsBecomeMovesAndButtons) {
         EXPECT_EQ(got.buttons, p.buttons);
         EXPECT_EQ(got.x, x);
         EXPECT_EQ(got.y, y);
+    }
+}
+
+// The one writer of packets (scripts and the viewer) against the runtime's
+// reader: every sign, the buttons, the largest moves.
+TEST(Mouse, ScriptedMovesArriveAsTheyWereWritten) {
+    startup();
+    struct {
+        int dx, dy, buttons;
+    } moves[] = {
+        {5, 3, 0},     {-1, -1, 1}, {0, 7, 2},   {-7, 0, 4},   {255, 255, 7},
+        {-255, -255, 0}, {200, -3, 3}, {-4, 120, 5}, {0, 0, 0}, {1, -1, 0},
+    };
+    int32_t x = 640, y = 360;
+    for (auto m : moves) {
+        script::event ev{};
+        ev.kind = script::what::mouse;
+        ev.dx = m.dx, ev.dy = m.dy, ev.buttons = m.buttons;
+        uint8_t p[3];
+        script::packet(ev, p);
+        sim::mousebytes(p, 3);
+        pos got = where();
+        x += m.dx, y += m.dy;
+        EXPECT_EQ(got.x, x) << m.dx << "," << m.dy;
+        EXPECT_EQ(got.y, y) << m.dx << "," << m.dy;
+        EXPECT_EQ(got.buttons, m.buttons) << m.dx << "," << m.dy;
     }
 }
 
