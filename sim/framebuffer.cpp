@@ -17,6 +17,7 @@
 #include <stb_image_write.h>
 
 #include "graphics/screen/pixels.h"
+#include "settings.h"
 #include "simfb.h"
 #include "session.h"
 #include "simview.h"
@@ -134,12 +135,12 @@ uint32_t rgb(const uint8_t *p) {
     return component(v, f.red) << 16 | component(v, f.green) << 8 | component(v, f.blue);
 }
 
-const char *envshot() { return getenv("PIRT_SIM_SCREENSHOT"); }
+const char *envshot() { return settings::get().screenshot; }
 
 // PIRT_SIM_FRAMES: a picture at every vertical-blank wait, numbered.
 void frame() {
     static unsigned n;
-    const char *folder = getenv("PIRT_SIM_FRAMES");
+    const char *folder = settings::get().frames;
     if (folder == nullptr) return;
     char path[4096];
     snprintf(path, sizeof path, "%s/%03u.png", folder, n++);
@@ -398,8 +399,9 @@ void reset() {
     st.shown = nullptr;
     st.kind = sim::driver::legacy;
     st.vsynckind = sim::vsync::instant;
-    st.ignorepans = getenv("PIRT_SIM_PANS") != nullptr && strcmp(getenv("PIRT_SIM_PANS"), "ignored") == 0;
-    if (const char *v = getenv("PIRT_SIM_VSYNC")) {
+    const settings::record &set = settings::get();
+    st.ignorepans = set.pans != nullptr && strcmp(set.pans, "ignored") == 0;
+    if (const char *v = set.vsync) {
         if (strcmp(v, "waits") == 0) st.vsynckind = sim::vsync::waits;
         if (strcmp(v, "refuses") == 0) st.vsynckind = sim::vsync::refuses;
     }
@@ -407,14 +409,14 @@ void reset() {
     st.bgr = st.windowed = false;
     st.reportw = st.reporth = 0;
     sim::framebuffer(1280, 720, 16);
-    const char *env = getenv("PIRT_SIM_FB");
+    const char *env = set.fb;
     unsigned w, h, b;
     int used = 0;
     if (env != nullptr && sscanf(env, "%ux%ux%u%n", &w, &h, &b, &used) == 3) {
         st.bgr = strcmp(env + used, "bgr") == 0;
         sim::framebuffer(w, h, b);
     }
-    const char *kind = getenv("PIRT_SIM_DRIVER");
+    const char *kind = set.driver;
     unsigned pages = 1;
     if (kind != nullptr) {
         const char *colon = strchr(kind, ':');

@@ -1,6 +1,7 @@
 // A reproducible session: the virtual clock, the input script and the
 // pictures compared (session.h).
 #include "session.h"
+#include "settings.h"
 
 #include <errno.h>
 #include <stdint.h>
@@ -208,7 +209,7 @@ void start() {
     st.started = true;
     ::clock_gettime(CLOCK_MONOTONIC, &st.realstart);
     st.epoch = defaultepoch;
-    if (const char *c = getenv("PIRT_SIM_CLOCK")) {
+    if (const char *c = settings::get().clock) {
         if (strcmp(c, "fast") == 0) {
             st.clock = clockkind::fast;
         } else if (strncmp(c, "virtual", 7) == 0 && (c[7] == 0 || c[7] == ':')) {
@@ -224,8 +225,8 @@ void start() {
             exit(2);
         }
     }
-    if (const char *e = getenv("PIRT_SIM_EXPECT")) snprintf(st.expect, sizeof st.expect, "%s", e);
-    if (const char *path = getenv("PIRT_SIM_INPUT")) {
+    if (const char *e = settings::get().expect) snprintf(st.expect, sizeof st.expect, "%s", e);
+    if (const char *path = settings::get().input) {
         readscript(path);
         st.scripted = true;
         sim::eventdevice(true);  // the key state and the mouse come from the script

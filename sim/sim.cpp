@@ -1,5 +1,6 @@
 // The simulated platform behind the seam. See sim.h.
 #include "sim.h"
+#include "settings.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -130,7 +131,7 @@ void closefd(int &fd) {
 // The seam calls made, one "name count" line each, into the file that
 // PIRT_SIM_CALLS names, as the process exits.
 void writecalls() {
-    const char *path = getenv("PIRT_SIM_CALLS");
+    const char *path = settings::get().calls;
     FILE *f = path != nullptr ? fopen(path, "w") : nullptr;
     if (f == nullptr) return;
     for (int c = 0; c < ncallnames; ++c) fprintf(f, "%s %zu\n", callnames[c], st.made[c]);
@@ -141,7 +142,7 @@ void writecalls() {
 // errno ERRNO, after SKIP of its calls have gone through: a fault sweep runs
 // a whole program once per call it makes.
 void readrefusal() {
-    const char *env = getenv("PIRT_SIM_REFUSE");
+    const char *env = settings::get().refuse;
     char call[32];
     int skip, err;
     if (env == nullptr || sscanf(env, "%31[^:]:%d:%d", call, &skip, &err) != 3) return;
@@ -161,8 +162,8 @@ void readenv() {
     st.envread = true;
     session::start();
     readrefusal();
-    if (getenv("PIRT_SIM_CALLS") != nullptr) atexit(writecalls);
-    const char *env = getenv("PIRT_SIM_REDIRECT");
+    if (settings::get().calls != nullptr) atexit(writecalls);
+    const char *env = settings::get().redirect;
     if (env == nullptr) return;
     char pair[2 * pathmax];
     while (*env != 0) {
@@ -241,6 +242,7 @@ void reset() {
     closefd(st.mice[1]);
     st = startstate();
     st.envread = true;  // tests set their redirects themselves
+    settings::reread();
     simfb::reset();
 }
 

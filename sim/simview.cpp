@@ -1,4 +1,5 @@
 #include "simview.h"
+#include "settings.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -37,7 +38,7 @@ bool privatefolder(const char *path) {
 const char *folder() {
     if (!ln.looked) {
         ln.looked = true;
-        ln.folder = getenv("PIRT_SIM_VIEW");
+        ln.folder = settings::get().view;
         if (ln.folder != nullptr && (*ln.folder == 0 || !privatefolder(ln.folder))) ln.folder = nullptr;
     }
     return ln.folder;

@@ -22,6 +22,7 @@
 #include "graphics/screen/emulate.h"
 #include "graphics/screen/vsync.h"
 #include "rig.h"
+#include "settings.h"
 
 namespace {
 
@@ -488,6 +489,7 @@ TEST(EndOfProcess, TheSimulatedScreenShotIsWhatTheProgramLeft) {
     char *argv[] = {name, nullptr};
     std::string png = rig::tempfile("");
     setenv("PIRT_SIM_SCREENSHOT", png.c_str(), 1);
+    settings::reread();  // as at a process's start
     struct {
         int32_t (*program)();
         int w, h;
@@ -520,6 +522,7 @@ TEST(EndOfProcess, TheSimulatedScreenShotIsWhatTheProgramLeft) {
         stbi_image_free(px);
     }
     unsetenv("PIRT_SIM_SCREENSHOT");
+    settings::reread();
 }
 
 TEST(EndOfProcess, ADyingProcessGivesTheScreenBackAsFound) {
