@@ -18,12 +18,12 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include "clock.h"
 #include "script.h"
 #include "sim.h"
 
 namespace {
 
-enum class clockkind { real, fast, virt };
 using script::event;
 using script::what;
 
@@ -31,15 +31,9 @@ using script::what;
 // without the C++ library.
 constexpr size_t inputmax = 1 << 16, pathmax = 4096, textmax = script::textmax;
 
-constexpr int64_t second = 1000000000, frametime = second / 60;
-constexpr int64_t defaultepoch = 946684800;  // 2000-01-01 00:00:00 UTC
 
 struct state {
     bool started;
-    clockkind clock;
-    int64_t epoch;
-    int64_t vns;  // the virtual clock: nanoseconds since the session began
-    timespec realstart;
     uint64_t frames;
     event *script;
     size_t events, next;
@@ -67,18 +61,8 @@ void readscript(const char *path) {
     snprintf(st.folder, sizeof st.folder, "%.*s", slash != nullptr ? int(slash - path) : 1, slash != nullptr ? path : ".");
 }
 
-// ---- the clock ----------------------------------------------------------------
-
-int64_t realelapsed() {
-    timespec now;
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t{now.tv_sec} - st.realstart.tv_sec) * second + (now.tv_nsec - st.realstart.tv_nsec);
-}
-
-int64_t elapsed() { return st.clock == clockkind::virt ? st.vns : realelapsed(); }
-
 bool reached(const event &ev) {
-    return ev.byframe ? st.frames >= static_cast<uint64_t>(ev.when) : elapsed() >= ev.when * 1000000;
+    return ev.byframe ? st.frames >= static_cast<uint64_t>(ev.when) : simclock::elapsed() >= ev.when * 1000000;
 }
 
 // ---- shots ------------------------------------------------------------------
@@ -186,16 +170,7 @@ void apply(const event &ev) {
 // comes now, the virtual clock moving to its time, the real one waited for.
 void jumptonext() {
     const event &ev = st.script[st.next];
-    if (!ev.byframe && st.clock == clockkind::virt) {
-        if (st.vns < ev.when * 1000000) st.vns = ev.when * 1000000;
-    } else if (!ev.byframe) {
-        int64_t left = ev.when * 1000000 - realelapsed();
-        if (left > 0) {
-            timespec t = {static_cast<time_t>(left / second), static_cast<long>(left % second)};
-            while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
-            }
-        }
-    }
+    if (!ev.byframe) simclock::reach(ev.when * 1000000);
     ++st.next;
     apply(ev);
 }
@@ -207,24 +182,7 @@ namespace session {
 void start() {
     if (st.started) return;
     st.started = true;
-    ::clock_gettime(CLOCK_MONOTONIC, &st.realstart);
-    st.epoch = defaultepoch;
-    if (const char *c = settings::get().clock) {
-        if (strcmp(c, "fast") == 0) {
-            st.clock = clockkind::fast;
-        } else if (strncmp(c, "virtual", 7) == 0 && (c[7] == 0 || c[7] == ':')) {
-            st.clock = clockkind::virt;
-            char *end;
-            if (c[7] == ':') st.epoch = strtoll(c + 8, &end, 10);
-            if (c[7] == ':' && (c[8] == 0 || *end != 0)) {
-                fprintf(stderr, "PIRT_SIM_CLOCK: virtual:EPOCH wants seconds since 1970: %s\n", c);
-                exit(2);
-            }
-        } else {
-            fprintf(stderr, "PIRT_SIM_CLOCK is virtual, virtual:EPOCH or fast, not %s\n", c);
-            exit(2);
-        }
-    }
+    simclock::fromsettings();
     if (const char *e = settings::get().expect) snprintf(st.expect, sizeof st.expect, "%s", e);
     if (const char *path = settings::get().input) {
         readscript(path);
@@ -239,38 +197,17 @@ void due() {
     while (st.next < st.events && reached(st.script[st.next])) apply(st.script[st.next++]);
 }
 
-bool timeofday(int64_t &micros) {
-    if (st.clock != clockkind::virt) return false;
-    st.vns += 1000;  // a reading takes a microsecond
-    micros = st.epoch * 1000000 + st.vns / 1000;
-    return true;
-}
-
-bool monotonic(clockid_t clock, struct timespec &ts) {
-    if (st.clock != clockkind::virt || (clock != CLOCK_MONOTONIC && clock != CLOCK_REALTIME)) return false;
-    st.vns += 1000;
-    int64_t t = clock == CLOCK_MONOTONIC ? second + st.vns : st.epoch * second + st.vns;
-    ts.tv_sec = static_cast<time_t>(t / second);
-    ts.tv_nsec = static_cast<long>(t % second);
-    return true;
-}
-
 bool sleep(clockid_t clock, int flags, const struct timespec &until) {
-    if (st.clock == clockkind::fast) return true;  // no frame is waited for
-    if (st.clock != clockkind::virt) return false;
-    int64_t t = int64_t{until.tv_sec} * second + until.tv_nsec;
-    if (flags & TIMER_ABSTIME) t -= clock == CLOCK_MONOTONIC ? second : st.epoch * second;
-    else t += st.vns;
-    if (t > st.vns) st.vns = t;
+    bool over = simclock::sleep(clock, flags, until);
     due();
-    return true;
+    return over;
 }
 
 bool vblank() {
     ++st.frames;
-    if (st.clock == clockkind::virt) st.vns = (st.vns / frametime + 1) * frametime;
+    bool over = simclock::frame();
     due();
-    return st.clock != clockkind::real;
+    return over;
 }
 
 bool ownsinput() { return st.scripted; }

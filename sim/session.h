@@ -48,14 +48,12 @@ void start();
 // The events whose time has come are applied (called at every seam call).
 void due();
 
-// The clock: the time of day and the monotonic clock, on the virtual clock
-// when it is on; false to use the real ones.
-bool timeofday(int64_t &micros);
-bool monotonic(clockid_t clock, struct timespec &ts);
-// An absolute or relative sleep; false to sleep on the real clock.
+// An absolute or relative sleep, on the clock (clock.h); false to sleep on
+// the system's.
 bool sleep(clockid_t clock, int flags, const struct timespec &until);
 // A wait for the vertical blank: counted, and on the virtual clock the time
 // moves to the next sixtieth; true when the wait is over (nothing more to do).
+// Both apply the events that then come due.
 bool vblank();
 
 // The console's input, when the script provides it: a read (0 at its end),

@@ -1,5 +1,6 @@
 // The simulated platform behind the seam. See sim.h.
 #include "sim.h"
+#include "clock.h"
 #include "settings.h"
 
 #include <errno.h>
@@ -81,9 +82,6 @@ struct state {
     bool micepresent;
     int mice[2];  // a pipe: the runtime reads the first end, tests write the second
     uint8_t keys[16];
-    bool simclock;
-    int64_t clockus;  // the simulated time of day in microseconds
-    int32_t clockstep;
     size_t made[ncallnames];
     int refusals[ncallnames];  // calls still to refuse
     int refusalskip[ncallnames];  // calls to let through first
@@ -243,6 +241,7 @@ void reset() {
     st = startstate();
     st.envread = true;  // tests set their redirects themselves
     settings::reread();
+    simclock::fromsettings();
     simfb::reset();
 }
 
@@ -304,9 +303,7 @@ size_t printed(uint8_t *buf, size_t max) {
 }
 
 void clock(int64_t seconds, int32_t micros, int32_t step) {
-    st.simclock = true;
-    st.clockus = seconds * 1000000 + micros;
-    st.clockstep = step;
+    simclock::virtualfrom(seconds * 1000000 + micros, step);
 }
 
 void mouse(bool present) {
@@ -512,7 +509,7 @@ int setitimer(int which, const struct itimerval *value) {
 
 int clock_gettime(clockid_t clock, struct timespec *ts) {
     if (refused(c_clock_gettime)) return -1;
-    if (session::monotonic(clock, *ts)) return 0;
+    if (simclock::gettime(clock, *ts)) return 0;
     return ::clock_gettime(clock, ts);
 }
 
@@ -526,15 +523,9 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec *until) {
 int gettimeofday(struct timeval *tv) {
     if (refused(c_gettimeofday)) return -1;
     int64_t micros;
-    if (session::timeofday(micros)) {
-        tv->tv_sec = static_cast<time_t>(micros / 1000000);
-        tv->tv_usec = static_cast<suseconds_t>(micros % 1000000);
-        return 0;
-    }
-    if (!st.simclock) return ::gettimeofday(tv, nullptr);
-    tv->tv_sec = static_cast<time_t>(st.clockus / 1000000);
-    tv->tv_usec = static_cast<suseconds_t>(st.clockus % 1000000);
-    st.clockus += st.clockstep;
+    if (!simclock::timeofday(micros)) return ::gettimeofday(tv, nullptr);
+    tv->tv_sec = static_cast<time_t>(micros / 1000000);
+    tv->tv_usec = static_cast<suseconds_t>(micros % 1000000);
     return 0;
 }
 

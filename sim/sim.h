@@ -102,9 +102,10 @@ void mouse(bool present);
 void mousebytes(const uint8_t *bytes, size_t n);
 void mousepacket(uint8_t buttons, uint8_t dx, uint8_t dy);
 
-// The time of day: the real one (step 0 after reset), or a simulated clock
-// that starts at the given reading and moves on by step microseconds at
-// every reading, so that waits end without real time passing.
+// The clock (clock.h): as the settings say after reset, or from here on
+// the virtual clock, whose first reading of the time of day is the one
+// given and each reading after it step microseconds later; sleeps and
+// frames move it too, so that waits end without real time passing.
 void clock(int64_t seconds, int32_t micros, int32_t step);
 
 // The framebuffer /dev/fb0: present with the given start-up geometry (the
