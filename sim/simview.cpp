@@ -10,7 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "view.h"
+#include "viewlink.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The simulated platform's side of the viewer link (view.h): active when
+// The simulated platform's side of the viewer link (viewlink.h): active when
 // PIRT_SIM_VIEW names the viewer's folder.
 #pragma once
 

@@ -6,7 +6,7 @@
 // through to this terminal. F12 changes the scale; the window closes when
 // the program ends, and pirt-view exits with its status.
 //
-// The link (view.h) is a folder made here: the screen's memory file, the
+// The link (viewlink.h) is a folder made here: the screen's memory file, the
 // state record and the packet FIFO. The window is redrawn only when the
 // shown page's bytes or the state change; between looks, at 60 per second,
 // this process sleeps in poll().
@@ -33,7 +33,7 @@
 #include "graphics/screen/pixels.h"
 #include "keys.h"
 #include "script.h"
-#include "view.h"
+#include "viewlink.h"
 
 namespace {
 

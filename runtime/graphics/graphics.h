@@ -38,6 +38,10 @@ void present();
 // runtime emulated a mode on it.
 void givebackscreen();
 
+// The program may have left the framebuffer with two pages: one again, on a
+// descriptor of its own, whatever the program did with the last one.
+void singlepage();
+
 // A process dying of a signal: the screen back in the mode found at start,
 // one page, unblanked. Async-signal-safe: system calls only.
 void rescuescreen();

@@ -3,7 +3,6 @@
 // first step to the last and is given back exactly as it was found.
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/fb.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -23,7 +22,6 @@ bool havesaved;        // false when standard input is not a terminal
 // Set as the end sequence gives the terminal back: from then on a stop and
 // continue leave the terminal to the shell.
 volatile sig_atomic_t ended;
-struct fb_var_screeninfo vinfo2;
 
 // Keys arrive one byte at a time, unechoed and unedited, Ctrl-C as the byte
 // 3 and Ctrl-S, Ctrl-Q as bytes; output still turns LF into CR LF. At start
@@ -40,15 +38,6 @@ void setraw(unsigned long request = TCSETSF) {
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     rt::uninterrupted([&] { return pf::ioctl(0, request, &t); });
-}
-
-// The program may have left the framebuffer with two pages.
-void nopage2() {
-    int fd = rt::uninterrupted([] { return pf::open("/dev/fb0", O_RDWR); });
-    pf::ioctl(fd, FBIOGET_VSCREENINFO, &vinfo2);
-    vinfo2.yres_virtual = vinfo2.yres;
-    pf::ioctl(fd, FBIOPUT_VSCREENINFO, &vinfo2);
-    if (fd >= 0) pf::close(fd);
 }
 
 // Descriptors 0, 1 and 2 closed at start would be taken by the first files
@@ -166,7 +155,7 @@ int32_t endsequence(int32_t endvalue) {
     rt::givebackscreen();
     if (rt::hiddencursor()) rt::cursor(true);
     if (dseg.errnum != 0) rt::report();
-    nopage2();
+    rt::singlepage();
     // Writing back settings that were never read would break a terminal.
     ended = 1;
     // A restore whose flush of waiting input fails still gives the

@@ -453,10 +453,10 @@ void rescuescreen() {
     emulated.on = false;
     if (!driver.known) return;
     fb_var_screeninfo v = driver.var;
-    v.yres_virtual = v.yres;  // one page, as at the end
+    v.yres_virtual = v.yres;
     v.yoffset = 0;
     pf::ioctl(dseg.fbfd, FBIOPAN_DISPLAY, &v);
-    pf::ioctl(dseg.fbfd, FBIOPUT_VSCREENINFO, &v);
+    putonepage(dseg.fbfd, v);  // as at the end
     pf::ioctl(dseg.fbfd, FBIOBLANK, reinterpret_cast<void *>(uintptr_t{FB_BLANK_UNBLANK}));
 }
 

@@ -36,7 +36,6 @@ namespace {
 
 fb_var_screeninfo vinfo;
 fb_fix_screeninfo finfo;
-int screenfd = -1;  // the descriptor this process opened last, -1 for none
 
 void unmap() {
     if (dseg.framebuf != nullptr && !rt::emulating()) pf::munmap(dseg.framebuf, dseg.framelen);
@@ -55,11 +54,18 @@ void map(uint64_t bytes, int fd) {
     dseg.framelen = static_cast<uint32_t>(bytes);
 }
 
+// dseg.fbfd is the descriptor this process opened last: below 3 it is
+// the state record's start (0) or a failed open, never the screen's own,
+// as the standard files hold 0 to 2 from start-up on.
+void closescreen() {
+    if (dseg.fbfd > 2) pf::close(dseg.fbfd);
+}
+
 // A new descriptor of the screen in place of the last one.
 int reopen() {
     int fd = rt::uninterrupted([] { return pf::open("/dev/fb0", O_RDWR); });
-    if (screenfd >= 0) pf::close(screenfd);
-    screenfd = fd;
+    closescreen();
+    dseg.fbfd = fd;
     return fd;
 }
 
@@ -67,6 +73,88 @@ int reopen() {
 void diagnostic(const char *said) {
     rt::text(said);
     rt::text("\n");
+}
+
+// The mode in the state record, and what follows it in the rooms that draw:
+// the depth's rules, the font and the text window, the console's cursor
+// hidden, the pointer not drawn.
+void takegeometry(int32_t width, int32_t height, int32_t depth) {
+    // A depth is a whole number of bytes, 0 to 56 (the bits below 8 and above
+    // 56 of the number asked for are dropped), and draws as 32 above 32.
+    depth &= 0x38;
+    if (depth > 32) depth = 32;
+    dseg.scrdepth = depth;
+    rt::choosedepth();
+    dseg.scrheight = height;
+    dseg.scrheight2 = rt::wrapmul(2, height);
+    dseg.scrwidth = width;
+    dseg.fontheight = dseg.fontheight6 = rt::fontheightfor(height);
+    rt::openo6(0);
+    rt::cursor(false);
+    dseg.mouseptron = 0;  // the pointer counts as not drawn
+}
+
+// What a driver made of a request for a mode.
+struct answer {
+    bool put;                // it took the request
+    bool fixread;            // its fixed information could be read
+    bool readback;           // its variable information could be read back
+    fb_var_screeninfo back;  // what it shows now, whatever it answered
+};
+
+// Asks the driver for the mode, two pages high, and reads its answer back.
+answer askdriver(int fd, uint32_t w, uint32_t h, uint32_t bits) {
+    answer a{};
+    pf::ioctl(fd, FBIOGET_VSCREENINFO, &vinfo);
+    vinfo.xres = vinfo.xres_virtual = w;
+    vinfo.yres = h;
+    vinfo.yres_virtual = 2 * h;
+    vinfo.bits_per_pixel = bits;
+    a.put = pf::ioctl(fd, FBIOPUT_VSCREENINFO, &vinfo) == 0;
+    a.fixread = pf::ioctl(fd, FBIOGET_FSCREENINFO, &finfo) == 0;
+    a.readback = pf::ioctl(fd, FBIOGET_VSCREENINFO, &a.back) == 0;
+    return a;
+}
+
+// The one decision: the program draws into the driver's mapping when the
+// driver took the mode and shows exactly it (one that cannot be read back
+// is taken at its word), and at the palette depths only when it takes the
+// palette too; everywhere else it draws on an emulated screen.
+bool showsdirectly(const answer &a, int fd, uint32_t w, uint32_t h, uint32_t bits) {
+    if (!a.put || (a.readback && !rt::applied(a.back, finfo, a.fixread, w, h, bits, 2))) return false;
+    return dseg.scrdepth > 8 || rt::loadpalette(fd);
+}
+
+// The screen made ready as decided: mapped or emulated, cleared, the mouse
+// opened on it, the palette loaded, the picture presented. The driver's
+// refusals are worth a word only when the mode is not shown at all: a mode
+// the emulated screen shows has been set, as asked.
+void finish(const answer &a, int fd, bool direct) {
+    bool mapped;
+    if (direct) {
+        map(2 * uint64_t{vinfo.xres} * vinfo.yres * (vinfo.bits_per_pixel / 8), fd);
+        mapped = dseg.framebuf != nullptr;
+        dseg.bytesPerLine = static_cast<int32_t>(finfo.line_length);
+    } else {
+        unmap();
+        // The real screen keeps the mode it was found in.
+        if (a.readback && rt::moved(a.back)) rt::restorefound(fd);
+        mapped = rt::emulate(2);
+    }
+    if (!(direct ? mapped : rt::presenting())) {
+        if (!a.put) diagnostic("Error setting variable information.");
+        if (!a.fixread) diagnostic("Error reading fixed information.");
+        if (!mapped) diagnostic("Failed to mmap.");
+    }
+    intr40();
+    rt::openmouse();  // the mouse again, centred on the new screen
+    if (dseg.scrdepth <= 8) {
+        if (!direct) rt::loadpalette(fd);  // into the emulated screen's colours
+        // The default palette's entry 7 (light grey) on 0: the text colour of
+        // the palette depths, whatever openo6 chose.
+        dseg.attrib = 7;
+    }
+    rt::present();
 }
 
 }  // namespace
@@ -78,7 +166,7 @@ void setfbp() {
     // A failed open or read leaves the records as at process start: zero.
     memset(&vinfo, 0, sizeof vinfo);
     memset(&finfo, 0, sizeof finfo);
-    dseg.fbfd = reopen();
+    reopen();
     pf::ioctl(dseg.fbfd, FBIOGET_VSCREENINFO, &vinfo);
     bool fixread = pf::ioctl(dseg.fbfd, FBIOGET_FSCREENINFO, &finfo) == 0;
     foundscreen(dseg.fbfd, vinfo, finfo, fixread);
@@ -117,10 +205,22 @@ void setmode(int32_t number) {
     if (static_cast<uint32_t>(number) < 4) cursor(true);
 }
 
+void putonepage(int fd, fb_var_screeninfo v) {
+    v.yres_virtual = v.yres;
+    pf::ioctl(fd, FBIOPUT_VSCREENINFO, &v);
+}
+
+void singlepage() {
+    int fd = uninterrupted([] { return pf::open("/dev/fb0", O_RDWR); });
+    fb_var_screeninfo v{};
+    pf::ioctl(fd, FBIOGET_VSCREENINFO, &v);
+    putonepage(fd, v);
+    if (fd >= 0) pf::close(fd);
+}
+
 void resetscreen() {
     unmap();
-    if (screenfd >= 0) pf::close(screenfd);
-    screenfd = -1;
+    closescreen();
     memset(&vinfo, 0, sizeof vinfo);
     memset(&finfo, 0, sizeof finfo);
 }
@@ -153,74 +253,15 @@ void intr40(void) {
 void intr84(int32_t width, int32_t height, int32_t depth) {
     unmap();
     rt::stopemulating();  // no present while the screen changes under it
-    // A depth is a whole number of bytes, 0 to 56 (the bits below 8 and above
-    // 56 of the number asked for are dropped), and draws as 32 above 32.
-    depth &= 0x38;
-    if (depth > 32) depth = 32;
-    dseg.scrdepth = depth;
-    rt::choosedepth();
-    dseg.scrheight = height;
-    dseg.scrheight2 = rt::wrapmul(2, height);
-    dseg.scrwidth = width;
-    dseg.fontheight = dseg.fontheight6 = rt::fontheightfor(height);
-    rt::openo6(0);
-    rt::cursor(false);
-    dseg.mouseptron = 0;  // the pointer counts as not drawn
+    takegeometry(width, height, depth);
     int fd = reopen();
-    dseg.fbfd = dseg.palfbfd = fd;
-
-    pf::ioctl(fd, FBIOGET_VSCREENINFO, &vinfo);
-    fb_var_screeninfo asked = vinfo;
-    uint32_t bits = rt::depthnow->fbbits;
-    uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
-    asked.xres = asked.xres_virtual = w;
-    asked.yres = h;
-    asked.yres_virtual = 2 * h;
-    asked.bits_per_pixel = bits;
-    vinfo = asked;
-    bool put = pf::ioctl(fd, FBIOPUT_VSCREENINFO, &vinfo) == 0;
-
+    dseg.palfbfd = fd;
+    uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height), bits = rt::depthnow->fbbits;
+    answer a = askdriver(fd, w, h, bits);
+    bool direct = showsdirectly(a, fd, w, h, bits);
     uint32_t pan[8] = {w, h, w, h, 0, 0, static_cast<uint32_t>(dseg.scrdepth), 0};
     memcpy(&dseg.xres, pan, sizeof pan);
-
-    bool fixread = pf::ioctl(fd, FBIOGET_FSCREENINFO, &finfo) == 0;
-    // What the driver shows now, whatever it answered.
-    fb_var_screeninfo back{};
-    bool readback = pf::ioctl(fd, FBIOGET_VSCREENINFO, &back) == 0;
-    bool direct = put && (!readback || rt::applied(back, finfo, fixread, w, h, bits, 2));
-    bool mapped;
-    if (direct) {
-        map(2 * uint64_t{vinfo.xres} * vinfo.yres * (bits / 8), fd);
-        mapped = dseg.framebuf != nullptr;
-        dseg.bytesPerLine = static_cast<int32_t>(finfo.line_length);
-    } else {
-        unmap();
-        // The real screen keeps the mode it was found in.
-        if (readback && rt::moved(back)) rt::restorefound(fd);
-        mapped = rt::emulate(2);
-    }
-    // The driver's refusals are worth a word only when the mode is not shown
-    // at all: a mode the emulated screen shows has been set, as asked.
-    if (!(direct ? mapped : rt::presenting())) {
-        if (!put) diagnostic("Error setting variable information.");
-        if (!fixread) diagnostic("Error reading fixed information.");
-        if (!mapped) diagnostic("Failed to mmap.");
-    }
-    intr40();
-    rt::openmouse();  // the mouse again, centred on the new screen
-    if (depth <= 8) {
-        // A driver that cannot take the palette shows the mode's colours
-        // only on an emulated screen.
-        if (!rt::loadpalette(fd) && !rt::emulating()) {
-            unmap();
-            if (rt::emulate(2)) rt::loadpalette(fd);
-            intr40();
-        }
-        // The default palette's entry 7 (light grey) on 0: the text colour of
-        // the palette depths, whatever openo6 chose above.
-        dseg.attrib = 7;
-    }
-    rt::present();
+    finish(a, fd, direct);
 }
 
 void intr45(int32_t number) { rt::setmode(number); }
