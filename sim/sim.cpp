@@ -88,6 +88,7 @@ struct state {
     int refusalerr[ncallnames];
     unsigned long refusedrequest;  // an ioctl request to refuse, 0 for none
     int requestskip, requesttimes, requesterr;
+    sim::sleepasked lastsleep;
 };
 
 constexpr state startstate() {
@@ -258,6 +259,7 @@ void redirect(const char *from, const char *to) {
 }
 
 size_t ncalls() { return st.nlog; }
+const sleepasked &lastsleep() { return st.lastsleep; }
 const call &calls(size_t i) { return st.log[i]; }
 
 size_t count(int fd, char op) {
@@ -516,6 +518,7 @@ int clock_gettime(clockid_t clock, struct timespec *ts) {
 // Returns the error number as the C library's does (not -1 and errno).
 int clock_nanosleep(clockid_t clock, int flags, const struct timespec *until) {
     if (refused(c_clock_nanosleep)) return errno;
+    st.lastsleep = {clock, flags, *until};
     if (session::sleep(clock, flags, *until)) return 0;
     return ::clock_nanosleep(clock, flags, until, nullptr);
 }

@@ -23,6 +23,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/types.h>
+#include <time.h>
 
 namespace sim {
 
@@ -75,6 +76,14 @@ enum class vsync { waits, refuses, instant };
 // (bochs-drm) do.
 void ignorepans(bool on);
 void vsyncs(vsync kind);
+// The last sleep asked of the seam (clock_nanosleep), as it was asked: for
+// a test of the deadlines a pacing keeps.
+struct sleepasked {
+    clockid_t clock;
+    int flags;
+    timespec until;
+};
+const sleepasked &lastsleep();
 // Sleeps to the next tick of a 60 Hz monotonic clock, to an absolute
 // deadline that a signal (the emulated screen's timer) never shortens.
 void sleeptotick();

@@ -42,6 +42,8 @@ TEST(Ring, KeepsTheLast255Written) {
         intr14(8);
         write8(letters(0, c.written));
         EXPECT_EQ(readall(), letters(c.kept_from, c.written - c.kept_from)) << c.written;
+        intr13(8);  // and again from the oldest kept, once opened for input
+        EXPECT_EQ(readall(), letters(c.kept_from, c.written - c.kept_from)) << c.written << " reopened";
     }
 }
 

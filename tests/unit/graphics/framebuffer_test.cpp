@@ -297,6 +297,63 @@ TEST(Frames, TenWaitsTakeTenFramesOnEveryDriver) {
     }
 }
 
+// Paced frames keep absolute deadlines on the monotonic clock: a program
+// that spends part of each frame drawing still gets one frame a tick, each
+// wait ending at the next multiple of the frame time (a deadline of "now
+// plus a frame" would drift by the drawing's time every frame).
+TEST(Frames, PacingKeepsAbsoluteDeadlinesWhileTheProgramDraws) {
+    constexpr int64_t second = 1000000000, frame = second / 60;
+    sim::framebuffer(640, 480, 32);
+    sim::vsyncs(sim::vsync::instant);
+    rt::setfbp();
+    rt::resetframes();
+    {
+        rig::Stdout quiet;
+        intr84(640, 480, 32);
+    }
+    intr98();
+    int64_t last = 0;
+    for (int i = 0; i < 5; ++i) {
+        timespec drawing = {0, 2000000};  // 2 ms of drawing, well inside a frame
+        nanosleep(&drawing, nullptr);
+        intr98();
+        const sim::sleepasked &s = sim::lastsleep();
+        ASSERT_EQ(s.clock, CLOCK_MONOTONIC);
+        ASSERT_EQ(s.flags, TIMER_ABSTIME) << "a deadline, not a length";
+        int64_t until = int64_t{s.until.tv_sec} * second + s.until.tv_nsec;
+        EXPECT_EQ(until % frame, 0) << "frame " << i << ": on a tick";
+        if (last != 0) {
+            EXPECT_EQ(until - last, frame) << "frame " << i << ": the next tick";
+        }
+        last = until;
+    }
+}
+
+// A driver is trusted to pace only once two of its waits took time: one
+// slow wait (it may have begun just before a blank) followed by instant
+// answers still leaves the runtime pacing every frame.
+TEST(Frames, OneSlowWaitDoesNotMakeADriverTrusted) {
+    struct {
+        int slow;  // waits that really wait, before the instant ones
+        bool paced;
+    } cases[] = {{0, true}, {1, true}, {2, false}};
+    for (auto c : cases) {
+        sim::framebuffer(640, 480, 32);
+        sim::vsyncs(sim::vsync::waits);
+        rt::setfbp();
+        rt::resetframes();
+        {
+            rig::Stdout quiet;
+            intr84(640, 480, 32);
+        }
+        for (int i = 0; i < c.slow; ++i) intr98();
+        sim::vsyncs(sim::vsync::instant);
+        size_t sleeps = sim::made("clock_nanosleep");
+        for (int i = 0; i < 4; ++i) intr98();
+        EXPECT_EQ(sim::made("clock_nanosleep") - sleeps, c.paced ? 4u : 0u) << c.slow << " slow waits";
+    }
+}
+
 // The process's mappings.
 size_t mappings() {
     std::ifstream maps("/proc/self/maps");
@@ -341,12 +398,19 @@ TEST(Palette, DefaultEntriesAfterAPaletteModeSet) {
     startup();
     EXPECT_EQ(intr80(5), 0);  // all zero before
     intr45(19);
-    struct {
-        int32_t index, colour;
-    } cases[] = {{0, 0},         {5, 0xA800A8}, {15, 0xFCFCFC}, {6, 0xA85400}, {16, 0},
-                 {31, 0xFCFCFC}, {32, 0x0000FC}, {40, 0xFC0000}, {104, 0x000070}, {247, 0x2C3040},
-                 {250, 0},       {255, 0},      {256 + 5, 0xA800A8}};
-    for (auto c : cases) EXPECT_EQ(intr80(c.index), c.colour) << c.index;
+    // Every entry, against the VGA BIOS's own table.
+    std::ifstream fixture(PIRT_SOURCE_DIR "/tests/fixtures/palette/vga-default.txt");
+    int entries = 0;
+    for (std::string line; std::getline(fixture, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        int index = 0;
+        unsigned colour = 0;
+        ASSERT_EQ(sscanf(line.c_str(), "%d %x", &index, &colour), 2) << line;
+        EXPECT_EQ(intr80(index), int32_t(colour)) << index;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 256);
+    EXPECT_EQ(intr80(256 + 5), 0xA800A8);  // the low byte of the index
     const sim::screen &s = sim::fb();
     for (int i = 0; i < 256; ++i) {
         uint32_t c = static_cast<uint32_t>(intr80(i));
