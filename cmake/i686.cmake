@@ -27,14 +27,15 @@ if(PIRT_SANITIZE STREQUAL "address")
   set(flags "${flags} ${sanitize}")
   set(CMAKE_EXE_LINKER_FLAGS_INIT
       "${sanitize} -Wl,--dynamic-linker=/usr/i686-linux-gnu/lib/ld-linux.so.2 -Wl,-rpath,/usr/i686-linux-gnu/lib -Wl,--disable-new-dtags")
-  set(PIRT_SANITIZER_OPTIONS ON CACHE BOOL "link cmake/sanitizer_options.c into every executable")
-  set(PIRT_FUZZ ON CACHE BOOL "run the fuzz targets with the tests")
 else()
   if(PIRT_SANITIZE STREQUAL "undefined")
     set(flags "${flags} -fsanitize=undefined -fsanitize-undefined-trap-on-error -fno-sanitize=vptr")
   elseif(NOT PIRT_SANITIZE STREQUAL "")
     message(FATAL_ERROR "PIRT_SANITIZE is \"\", \"undefined\" or \"address\", not \"${PIRT_SANITIZE}\"")
   endif()
+  # CMake's POSITION_INDEPENDENT_CODE OFF gives only the link's -no-pie:
+  # the compile's -fno-pie, against a compiler that makes PIE by default,
+  # has to be said here.
   set(flags "${flags} -fno-pie")
   set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -no-pie")
 endif()
