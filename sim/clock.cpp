@@ -19,24 +19,24 @@ struct state {
     int64_t step;   // nanoseconds a reading moves it on
     int64_t vns;    // the virtual clock: nanoseconds since its start
     timespec realstart;
-} st;
+} timing;
 
 void startreal(kind k) {
-    st = {};
-    st.how = k;
-    ::clock_gettime(CLOCK_MONOTONIC, &st.realstart);
+    timing = {};
+    timing.how = k;
+    ::clock_gettime(CLOCK_MONOTONIC, &timing.realstart);
 }
 
 int64_t realelapsed() {
     timespec now;
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t{now.tv_sec} - st.realstart.tv_sec) * second + (now.tv_nsec - st.realstart.tv_nsec);
+    return (int64_t{now.tv_sec} - timing.realstart.tv_sec) * second + (now.tv_nsec - timing.realstart.tv_nsec);
 }
 
 // A reading on the virtual clock: the time it shows, then a step on.
 int64_t reading() {
-    st.vns += st.step;
-    return st.vns;
+    timing.vns += timing.step;
+    return timing.vns;
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ void fromsettings() {
     startreal(kind::real);
     if (c == nullptr) return;
     if (strcmp(c, "fast") == 0) {
-        st.how = kind::fast;
+        timing.how = kind::fast;
         return;
     }
     if (strncmp(c, "virtual", 7) != 0 || (c[7] != 0 && c[7] != ':')) {
@@ -60,57 +60,57 @@ void fromsettings() {
         fprintf(stderr, "PIRT_SIM_CLOCK: virtual:EPOCH wants seconds since 1970: %s\n", c);
         exit(2);
     }
-    st.how = kind::virt;
-    st.epoch = epoch * second;
-    st.step = 1000;
+    timing.how = kind::virt;
+    timing.epoch = epoch * second;
+    timing.step = 1000;
 }
 
 void virtualfrom(int64_t epochmicros, int64_t stepmicros) {
     startreal(kind::virt);
     // The first reading steps once: the clock starts a step before.
-    st.epoch = (epochmicros - stepmicros) * 1000;
-    st.step = stepmicros * 1000;
+    timing.epoch = (epochmicros - stepmicros) * 1000;
+    timing.step = stepmicros * 1000;
 }
 
-kind now() { return st.how; }
+kind now() { return timing.how; }
 
-int64_t elapsed() { return st.how == kind::virt ? st.vns : realelapsed(); }
+int64_t elapsed() { return timing.how == kind::virt ? timing.vns : realelapsed(); }
 
 bool timeofday(int64_t &micros) {
-    if (st.how != kind::virt) return false;
-    micros = (st.epoch + reading()) / 1000;
+    if (timing.how != kind::virt) return false;
+    micros = (timing.epoch + reading()) / 1000;
     return true;
 }
 
 bool gettime(clockid_t clock, timespec &ts) {
-    if (st.how != kind::virt || (clock != CLOCK_MONOTONIC && clock != CLOCK_REALTIME)) return false;
+    if (timing.how != kind::virt || (clock != CLOCK_MONOTONIC && clock != CLOCK_REALTIME)) return false;
     // The monotonic clock starts at a second, as a booted system's is past 0.
-    int64_t t = (clock == CLOCK_MONOTONIC ? second : st.epoch) + reading();
+    int64_t t = (clock == CLOCK_MONOTONIC ? second : timing.epoch) + reading();
     ts.tv_sec = static_cast<time_t>(t / second);
     ts.tv_nsec = static_cast<long>(t % second);
     return true;
 }
 
 bool sleep(clockid_t clock, int flags, const timespec &until) {
-    if (st.how == kind::fast) return true;
-    if (st.how != kind::virt) return false;
+    if (timing.how == kind::fast) return true;
+    if (timing.how != kind::virt) return false;
     int64_t t = int64_t{until.tv_sec} * second + until.tv_nsec;
     if (flags & TIMER_ABSTIME)
-        t -= clock == CLOCK_MONOTONIC ? second : st.epoch;
+        t -= clock == CLOCK_MONOTONIC ? second : timing.epoch;
     else
-        t += st.vns;
-    if (t > st.vns) st.vns = t;
+        t += timing.vns;
+    if (t > timing.vns) timing.vns = t;
     return true;
 }
 
 bool frame() {
-    if (st.how == kind::virt) st.vns = (st.vns / frametime + 1) * frametime;
-    return st.how != kind::real;
+    if (timing.how == kind::virt) timing.vns = (timing.vns / frametime + 1) * frametime;
+    return timing.how != kind::real;
 }
 
 void reach(int64_t at) {
-    if (st.how == kind::virt) {
-        if (st.vns < at) st.vns = at;
+    if (timing.how == kind::virt) {
+        if (timing.vns < at) timing.vns = at;
         return;
     }
     int64_t left = at - realelapsed();

@@ -42,14 +42,14 @@ struct fbstate {
     bool changed = false;    // a mode set asked for another geometry since the screen was made
     sim::vsync vsynckind = sim::vsync::instant;
     bool ignorepans = false;  // pans are taken and move nothing (bochs-drm)
-    uint8_t *shown = nullptr;  // screenmemory()'s mapping
-    size_t shownlen = 0;
+    uint8_t *memview = nullptr;  // screenmemory()'s mapping
+    size_t memviewlen = 0;
 };
 
-fbstate st;
+fbstate display;
 
 void init() {
-    if (!st.initialised) simfb::reset();
+    if (!display.initialised) simfb::reset();
 }
 
 // The driver's memory: like a real one it has a limit, and refuses a
@@ -69,26 +69,26 @@ bool accepted(const fb_var_screeninfo &v) {
 bool resize(uint64_t bytes) {
     if (bytes > memorylimit) return false;
     struct stat sb;
-    if (fstat(st.fd, &sb) == 0 && static_cast<uint64_t>(sb.st_size) < bytes)
-        return ftruncate(st.fd, static_cast<off_t>(bytes)) == 0;
+    if (fstat(display.fd, &sb) == 0 && static_cast<uint64_t>(sb.st_size) < bytes)
+        return ftruncate(display.fd, static_cast<off_t>(bytes)) == 0;
     return true;
 }
 
 void setgeometry(uint32_t w, uint32_t h, uint32_t vh, uint32_t bits) {
-    sim::screen &s = st.s;
+    sim::screen &s = display.s;
     s.xres = s.xvres = w;
     s.yres = h;
     s.yvres = vh;
     s.bits = bits;
-    s.linelength = w * (bits / 8) + st.pad;
+    s.linelength = w * (bits / 8) + display.pad;
     s.yoffset = 0;
     if (!resize(uint64_t{s.linelength} * vh)) abort();  // a start-up screen too large to simulate
-    simview::publish(s, st.bgr);
+    simview::publish(s, display.bgr);
 }
 
 // Every change of what the screen shows is told to a viewer.
-int shown(int result) {
-    simview::publish(st.s, st.bgr);
+int told(int result) {
+    simview::publish(display.s, display.bgr);
     return result;
 }
 
@@ -100,13 +100,13 @@ void field(fb_bitfield &f, uint32_t offset, uint32_t length) {
 
 void fillvar(fb_var_screeninfo &v) {
     memset(&v, 0, sizeof v);
-    v.xres = st.reportw != 0 ? st.reportw : st.s.xres;
-    v.yres = st.reporth != 0 ? st.reporth : st.s.yres;
-    v.xres_virtual = st.reportw != 0 ? st.reportw : st.s.xvres;
-    v.yres_virtual = st.s.yvres;
-    v.yoffset = st.kind == sim::driver::fixed ? st.reporty : st.s.yoffset;
-    v.bits_per_pixel = st.s.bits;
-    switch (st.s.bits) {
+    v.xres = display.reportw != 0 ? display.reportw : display.s.xres;
+    v.yres = display.reporth != 0 ? display.reporth : display.s.yres;
+    v.xres_virtual = display.reportw != 0 ? display.reportw : display.s.xvres;
+    v.yres_virtual = display.s.yvres;
+    v.yoffset = display.kind == sim::driver::fixed ? display.reporty : display.s.yoffset;
+    v.bits_per_pixel = display.s.bits;
+    switch (display.s.bits) {
     case 8:
         field(v.red, 0, 8), field(v.green, 0, 8), field(v.blue, 0, 8);
         break;
@@ -114,8 +114,8 @@ void fillvar(fb_var_screeninfo &v) {
         field(v.red, 11, 5), field(v.green, 5, 6), field(v.blue, 0, 5);
         break;
     default:
-        field(v.red, st.bgr ? 0 : 16, 8), field(v.green, 8, 8), field(v.blue, st.bgr ? 16 : 0, 8);
-        if (st.s.bits == 32) field(v.transp, 24, 8);
+        field(v.red, display.bgr ? 0 : 16, 8), field(v.green, 8, 8), field(v.blue, display.bgr ? 16 : 0, 8);
+        if (display.s.bits == 32) field(v.transp, 24, 8);
     }
 }
 
@@ -127,9 +127,9 @@ uint32_t component(uint32_t v, const fb_bitfield &f) {
 }
 
 uint32_t rgb(const uint8_t *p) {
-    if (st.s.bits == 8) return (st.s.red[*p] >> 8) << 16 | (st.s.green[*p] >> 8) << 8 | st.s.blue[*p] >> 8;
+    if (display.s.bits == 8) return (display.s.red[*p] >> 8) << 16 | (display.s.green[*p] >> 8) << 8 | display.s.blue[*p] >> 8;
     uint32_t v = 0;
-    memcpy(&v, p, st.s.bits / 8);
+    memcpy(&v, p, display.s.bits / 8);
     fb_var_screeninfo f;
     fillvar(f);
     return component(v, f.red) << 16 | component(v, f.green) << 8 | component(v, f.blue);
@@ -152,40 +152,40 @@ void frame() {
 namespace sim {
 
 void framebuffer(uint32_t width, uint32_t height, uint32_t bits, uint32_t linelength) {
-    st.initialised = true;
-    if (st.fd < 0) st.fd = simview::screenfile();  // a viewer's, shared with it
-    if (st.fd < 0) st.fd = memfd_create("fb0", MFD_CLOEXEC);
-    st.present = true;
-    st.startw = st.lastw = width;
-    st.starth = st.lasth = height;
-    st.startbits = st.lastbits = bits;
-    st.pad = linelength > width * (bits / 8) ? linelength - width * (bits / 8) : 0;
-    st.s = screen{};
-    st.zeroline = st.fixedrefused = st.changed = false;
-    setgeometry(width, height, st.kind == driver::fixed ? height * st.pages : height, bits);
+    display.initialised = true;
+    if (display.fd < 0) display.fd = simview::screenfile();  // a viewer's, shared with it
+    if (display.fd < 0) display.fd = memfd_create("fb0", MFD_CLOEXEC);
+    display.present = true;
+    display.startw = display.lastw = width;
+    display.starth = display.lasth = height;
+    display.startbits = display.lastbits = bits;
+    display.pad = linelength > width * (bits / 8) ? linelength - width * (bits / 8) : 0;
+    display.s = screen{};
+    display.zeroline = display.fixedrefused = display.changed = false;
+    setgeometry(width, height, display.kind == driver::fixed ? height * display.pages : height, bits);
 }
 
 void driverkind(driver kind, uint32_t pages) {
     init();
-    st.kind = kind;
-    st.pages = pages;
-    st.reporty = 0;
-    if (kind == driver::fixed) setgeometry(st.startw, st.starth, st.starth * pages, st.startbits);
+    display.kind = kind;
+    display.pages = pages;
+    display.reporty = 0;
+    if (kind == driver::fixed) setgeometry(display.startw, display.starth, display.starth * pages, display.startbits);
 }
 
 void bgr(bool on) {
     init();
-    st.bgr = on;
+    display.bgr = on;
 }
 
 void ignorepans(bool on) {
     init();
-    st.ignorepans = on;
+    display.ignorepans = on;
 }
 
 void vsyncs(vsync kind) {
     init();
-    st.vsynckind = kind;
+    display.vsynckind = kind;
 }
 
 void sleeptotick() {
@@ -200,53 +200,53 @@ void sleeptotick() {
 
 void windowed(bool on) {
     init();
-    st.windowed = on;
-    st.reportw = st.reporth = 0;
+    display.windowed = on;
+    display.reportw = display.reporth = 0;
 }
 
 void noframebuffer() {
     init();
-    st.present = false;
+    display.present = false;
 }
 
-const screen &fb() { return st.s; }
+const screen &fb() { return display.s; }
 
 void fbfixed(bool zeroline, bool refused) {
     init();
-    st.zeroline = zeroline;
-    st.fixedrefused = refused;
+    display.zeroline = zeroline;
+    display.fixedrefused = refused;
 }
 
 bool visible(uint32_t *pixels, size_t max) {
     init();
-    if (!st.present || st.s.bits == 0) return false;
-    uint64_t bytes = uint64_t{st.s.linelength} * st.s.yvres;
-    void *m = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, st.fd, 0);
+    if (!display.present || display.s.bits == 0) return false;
+    uint64_t bytes = uint64_t{display.s.linelength} * display.s.yvres;
+    void *m = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, display.fd, 0);
     if (m == MAP_FAILED) return false;
-    const uint8_t *base = static_cast<uint8_t *>(m) + uint64_t{st.s.yoffset} * st.s.linelength;
+    const uint8_t *base = static_cast<uint8_t *>(m) + uint64_t{display.s.yoffset} * display.s.linelength;
     size_t n = 0;
-    for (uint32_t y = 0; y < st.s.yres; ++y)
-        for (uint32_t x = 0; x < st.s.xres && n < max; ++x)
-            pixels[n++] = rgb(base + uint64_t{y} * st.s.linelength + x * (st.s.bits / 8));
+    for (uint32_t y = 0; y < display.s.yres; ++y)
+        for (uint32_t x = 0; x < display.s.xres && n < max; ++x)
+            pixels[n++] = rgb(base + uint64_t{y} * display.s.linelength + x * (display.s.bits / 8));
     munmap(m, bytes);
     return true;
 }
 
 uint8_t *screenmemory(size_t bytes) {
     init();
-    if (!st.present) return nullptr;
-    if (st.shown != nullptr) munmap(st.shown, st.shownlen);
+    if (!display.present) return nullptr;
+    if (display.memview != nullptr) munmap(display.memview, display.memviewlen);
     if (!resize(bytes)) return nullptr;
     struct stat sb;
-    if (fstat(st.fd, &sb) != 0) abort();
-    st.shownlen = static_cast<size_t>(sb.st_size);
-    void *m = mmap(nullptr, st.shownlen, PROT_READ | PROT_WRITE, MAP_SHARED, st.fd, 0);
-    st.shown = m == MAP_FAILED ? nullptr : static_cast<uint8_t *>(m);
-    return st.shown;
+    if (fstat(display.fd, &sb) != 0) abort();
+    display.memviewlen = static_cast<size_t>(sb.st_size);
+    void *m = mmap(nullptr, display.memviewlen, PROT_READ | PROT_WRITE, MAP_SHARED, display.fd, 0);
+    display.memview = m == MAP_FAILED ? nullptr : static_cast<uint8_t *>(m);
+    return display.memview;
 }
 
 bool screenshot(const char *path) {
-    size_t n = size_t{st.s.xres} * st.s.yres;
+    size_t n = size_t{display.s.xres} * display.s.yres;
     uint32_t *pixels = static_cast<uint32_t *>(malloc(n * 4 + 1));
     uint8_t *rgbbytes = static_cast<uint8_t *>(malloc(n * 3 + 1));
     bool ok = pixels && rgbbytes && visible(pixels, n);
@@ -255,8 +255,8 @@ bool screenshot(const char *path) {
         rgbbytes[3 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
         rgbbytes[3 * i + 2] = static_cast<uint8_t>(pixels[i]);
     }
-    ok = ok && stbi_write_png(path, static_cast<int>(st.s.xres), static_cast<int>(st.s.yres), 3, rgbbytes,
-                              static_cast<int>(st.s.xres * 3)) != 0;
+    ok = ok && stbi_write_png(path, static_cast<int>(display.s.xres), static_cast<int>(display.s.yres), 3, rgbbytes,
+                              static_cast<int>(display.s.xres * 3)) != 0;
     free(pixels);
     free(rgbbytes);
     return ok;
@@ -283,15 +283,15 @@ struct request {
 
 request noted(const fb_var_screeninfo &v) {
     bool modeset = v.yres_virtual == 2 * v.yres;
-    request r = {modeset && (v.xres != st.lastw || v.yres != st.lasth || v.bits_per_pixel != st.lastbits),
-                 !modeset && v.yres_virtual == v.yres && !st.changed};
-    if (modeset) st.lastw = v.xres, st.lasth = v.yres, st.lastbits = v.bits_per_pixel;
+    request r = {modeset && (v.xres != display.lastw || v.yres != display.lasth || v.bits_per_pixel != display.lastbits),
+                 !modeset && v.yres_virtual == v.yres && !display.changed};
+    if (modeset) display.lastw = v.xres, display.lasth = v.yres, display.lastbits = v.bits_per_pixel;
     return r;
 }
 
 void taken(request r) {
     if ((r.change || r.last) && envshot() != nullptr) sim::screenshot(envshot());
-    st.changed = st.changed || r.change;
+    display.changed = display.changed || r.change;
 }
 
 // The old firmware's driver: every geometry it offers, with the pages asked
@@ -301,12 +301,12 @@ int putlegacy(fb_var_screeninfo &v) {
     request r = noted(v);
     if (!accepted(v)) return refused();
     taken(r);
-    bool samegeometry = v.xres == st.s.xres && v.yres == st.s.yres && v.bits_per_pixel == st.s.bits;
-    uint32_t vh = st.kind == sim::driver::single ? v.yres : v.yres_virtual;
+    bool samegeometry = v.xres == display.s.xres && v.yres == display.s.yres && v.bits_per_pixel == display.s.bits;
+    uint32_t vh = display.kind == sim::driver::single ? v.yres : v.yres_virtual;
     setgeometry(v.xres, v.yres, vh, v.bits_per_pixel);
-    if (samegeometry && v.yoffset + st.s.yres <= st.s.yvres) st.s.yoffset = v.yoffset;
+    if (samegeometry && v.yoffset + display.s.yres <= display.s.yvres) display.s.yoffset = v.yoffset;
     fillvar(v);
-    return shown(0);
+    return told(0);
 }
 
 // The kernel's emulation over a modern display driver: its one mode; other
@@ -315,13 +315,13 @@ int putlegacy(fb_var_screeninfo &v) {
 // reports from then on, but only a pan moves the display.
 int putfixed(fb_var_screeninfo &v) {
     request r = noted(v);
-    bool own = v.xres == st.s.xres && v.yres == st.s.yres && v.xres_virtual == st.s.xvres;
-    bool window = st.windowed && v.xres <= st.s.xres && v.yres <= st.s.yres;
+    bool own = v.xres == display.s.xres && v.yres == display.s.yres && v.xres_virtual == display.s.xvres;
+    bool window = display.windowed && v.xres <= display.s.xres && v.yres <= display.s.yres;
     if (!own && !window) return refused();
-    st.reportw = own ? 0 : v.xres;
-    st.reporth = own ? 0 : v.yres;
+    display.reportw = own ? 0 : v.xres;
+    display.reporth = own ? 0 : v.yres;
     taken(r);
-    if (v.yoffset + st.s.yres <= st.s.yvres) st.reporty = v.yoffset;
+    if (v.yoffset + display.s.yres <= display.s.yvres) display.reporty = v.yoffset;
     fillvar(v);
     return 0;
 }
@@ -340,54 +340,54 @@ const driverops &opsof(sim::driver kind) {
     return kind == sim::driver::fixed ? fixed : legacy;  // single: legacy with one page
 }
 
-int putvar(fb_var_screeninfo &v) { return opsof(st.kind).putvar(v); }
+int putvar(fb_var_screeninfo &v) { return opsof(display.kind).putvar(v); }
 
 int getfix(fb_fix_screeninfo &f) {
-    if (st.fixedrefused) return refused();
+    if (display.fixedrefused) return refused();
     memset(&f, 0, sizeof f);
-    strcpy(f.id, opsof(st.kind).id);
-    f.smem_len = st.s.linelength * st.s.yvres;
-    f.line_length = st.zeroline ? 0 : st.s.linelength;
-    f.visual = st.s.bits == 8 ? FB_VISUAL_PSEUDOCOLOR : FB_VISUAL_TRUECOLOR;
+    strcpy(f.id, opsof(display.kind).id);
+    f.smem_len = display.s.linelength * display.s.yvres;
+    f.line_length = display.zeroline ? 0 : display.s.linelength;
+    f.visual = display.s.bits == 8 ? FB_VISUAL_PSEUDOCOLOR : FB_VISUAL_TRUECOLOR;
     return 0;
 }
 
 int putcmap(const fb_cmap &c) {
-    if (c.start >= 256 || c.len > 256 - c.start || !opsof(st.kind).palette) return refused();
+    if (c.start >= 256 || c.len > 256 - c.start || !opsof(display.kind).palette) return refused();
     for (uint32_t i = 0; i < c.len; ++i) {
-        st.s.red[c.start + i] = c.red[i];
-        st.s.green[c.start + i] = c.green[i];
-        st.s.blue[c.start + i] = c.blue[i];
+        display.s.red[c.start + i] = c.red[i];
+        display.s.green[c.start + i] = c.green[i];
+        display.s.blue[c.start + i] = c.blue[i];
     }
-    ++st.s.cmapwrites;
-    return shown(0);
+    ++display.s.cmapwrites;
+    return told(0);
 }
 
 // Every wait is counted and makes a picture where the environment asks;
 // then it behaves as the kind set, a viewer's display always waiting.
 int waitforvsync() {
-    ++st.s.vsyncs;
+    ++display.s.vsyncs;
     frame();
     bool over = session::vblank();  // on the virtual clock, or fast: no real wait
-    if (st.vsynckind == sim::vsync::refuses) {
+    if (display.vsynckind == sim::vsync::refuses) {
         errno = ENOTTY;
         return -1;
     }
     if (over) return 0;
     if (simview::on()) {
         simview::vblank();
-    } else if (st.vsynckind == sim::vsync::waits) {
+    } else if (display.vsynckind == sim::vsync::waits) {
         sim::sleeptotick();
     }
     return 0;
 }
 
 int pan(const fb_var_screeninfo &v) {
-    if (v.yoffset + st.s.yres > st.s.yvres) return refused();
-    if (st.ignorepans) return 0;
-    if (opsof(st.kind).reportedpan && v.yoffset == st.reporty) return 0;
-    st.s.yoffset = st.reporty = v.yoffset;
-    return shown(0);
+    if (v.yoffset + display.s.yres > display.s.yvres) return refused();
+    if (display.ignorepans) return 0;
+    if (opsof(display.kind).reportedpan && v.yoffset == display.reporty) return 0;
+    display.s.yoffset = display.reporty = v.yoffset;
+    return told(0);
 }
 
 }  // namespace
@@ -395,25 +395,25 @@ int pan(const fb_var_screeninfo &v) {
 namespace simfb {
 
 void reset() {
-    if (st.shown != nullptr) munmap(st.shown, st.shownlen);
-    st.shown = nullptr;
-    st.kind = sim::driver::legacy;
-    st.vsynckind = sim::vsync::instant;
+    if (display.memview != nullptr) munmap(display.memview, display.memviewlen);
+    display.memview = nullptr;
+    display.kind = sim::driver::legacy;
+    display.vsynckind = sim::vsync::instant;
     const settings::record &set = settings::get();
-    st.ignorepans = set.pans != nullptr && strcmp(set.pans, "ignored") == 0;
+    display.ignorepans = set.pans != nullptr && strcmp(set.pans, "ignored") == 0;
     if (const char *v = set.vsync) {
-        if (strcmp(v, "waits") == 0) st.vsynckind = sim::vsync::waits;
-        if (strcmp(v, "refuses") == 0) st.vsynckind = sim::vsync::refuses;
+        if (strcmp(v, "waits") == 0) display.vsynckind = sim::vsync::waits;
+        if (strcmp(v, "refuses") == 0) display.vsynckind = sim::vsync::refuses;
     }
-    st.pages = 1;
-    st.bgr = st.windowed = false;
-    st.reportw = st.reporth = 0;
+    display.pages = 1;
+    display.bgr = display.windowed = false;
+    display.reportw = display.reporth = 0;
     sim::framebuffer(1280, 720, 16);
     const char *env = set.fb;
     unsigned w, h, b;
     int used = 0;
     if (env != nullptr && sscanf(env, "%ux%ux%u%n", &w, &h, &b, &used) == 3) {
-        st.bgr = strcmp(env + used, "bgr") == 0;
+        display.bgr = strcmp(env + used, "bgr") == 0;
         sim::framebuffer(w, h, b);
     }
     const char *kind = set.driver;
@@ -429,19 +429,19 @@ void reset() {
 
 int open() {
     init();
-    if (!st.present) {
+    if (!display.present) {
         errno = ENOENT;
         return -1;
     }
-    return dup(st.fd);
+    return dup(display.fd);
 }
 
 int memfd() {
     init();
-    return st.present ? st.fd : -1;
+    return display.present ? display.fd : -1;
 }
 
-bool holds(int fd) { return fd >= 0 && fd == st.fd; }
+bool holds(int fd) { return fd >= 0 && fd == display.fd; }
 
 bool ensure(uint64_t bytes) { return resize(bytes); }
 
@@ -461,8 +461,8 @@ int ioctl(unsigned long request, void *arg) {
     case FBIO_WAITFORVSYNC:
         return waitforvsync();
     case FBIOBLANK:
-        st.s.blanked = reinterpret_cast<uintptr_t>(arg) != FB_BLANK_UNBLANK;
-        return shown(0);
+        display.s.blanked = reinterpret_cast<uintptr_t>(arg) != FB_BLANK_UNBLANK;
+        return told(0);
     }
     return refused();
 }

@@ -43,7 +43,7 @@ struct state {
     char folder[pathmax], expect[pathmax];
     bool haveterminal;
     termios found;
-} st;
+} play;
 
 [[noreturn]] void mistake(const char *file, int line, const char *what) {
     fprintf(stderr, "PIRT_SIM_INPUT: %s:%d: %s\n", file, line, what);
@@ -55,21 +55,21 @@ struct state {
 void readscript(const char *path) {
     int line;
     const char *why;
-    st.script = script::parsefile(path, &st.events, &line, &why);
-    if (st.script == nullptr) mistake(path, line, why);
+    play.script = script::parsefile(path, &play.events, &line, &why);
+    if (play.script == nullptr) mistake(path, line, why);
     const char *slash = strrchr(path, '/');
-    snprintf(st.folder, sizeof st.folder, "%.*s", slash != nullptr ? int(slash - path) : 1, slash != nullptr ? path : ".");
+    snprintf(play.folder, sizeof play.folder, "%.*s", slash != nullptr ? int(slash - path) : 1, slash != nullptr ? path : ".");
 }
 
 bool reached(const event &ev) {
-    return ev.byframe ? st.frames >= static_cast<uint64_t>(ev.when) : simclock::elapsed() >= ev.when * 1000000;
+    return ev.byframe ? play.frames >= static_cast<uint64_t>(ev.when) : simclock::elapsed() >= ev.when * 1000000;
 }
 
 // ---- shots ------------------------------------------------------------------
 
 [[noreturn]] void failrun(const char *message) {
     fprintf(stderr, "PIRT_SIM_EXPECT: %s\n", message);
-    if (st.haveterminal) ::tcsetattr(0, TCSANOW, &st.found);  // raw mode off, as the end would
+    if (play.haveterminal) ::tcsetattr(0, TCSANOW, &play.found);  // raw mode off, as the end would
     exit(1);
 }
 
@@ -92,8 +92,8 @@ void compare(const char *name) {
     size_t n = size_t{s.xres} * s.yres;
     constexpr size_t namemax = pathmax + textmax + 16;
     char base[namemax], expected[namemax], actual[namemax + 16], diffname[namemax + 16], message[5 * namemax];
-    snprintf(base, sizeof base, "%s/%.*s", st.expect, int(strlen(name) - 4), name);
-    snprintf(expected, sizeof expected, "%s/%s", st.expect, name);
+    snprintf(base, sizeof base, "%s/%.*s", play.expect, int(strlen(name) - 4), name);
+    snprintf(expected, sizeof expected, "%s/%s", play.expect, name);
     snprintf(actual, sizeof actual, "%s-actual.png", base);
     snprintf(diffname, sizeof diffname, "%s-diff.png", base);
     uint32_t *shown = static_cast<uint32_t *>(calloc(n ? n : 1, 4));
@@ -130,24 +130,24 @@ void compare(const char *name) {
 }
 
 void shot(const event &ev) {
-    if (st.expect[0] != 0) {
+    if (play.expect[0] != 0) {
         compare(ev.text);
         return;
     }
     char path[2 * pathmax];
-    snprintf(path, sizeof path, "%s/%s", st.folder, ev.text);
+    snprintf(path, sizeof path, "%s/%s", play.folder, ev.text);
     if (!sim::screenshot(path)) fprintf(stderr, "PIRT_SIM_INPUT: line %d: no screen to take %s\n", ev.line, path);
 }
 
 void addinput(const char *bytes, size_t n) {
-    if (st.inputat > 0 && st.inputend + n > inputmax) {  // the bytes read make room
-        memmove(st.input, st.input + st.inputat, st.inputend - st.inputat);
-        st.inputend -= st.inputat;
-        st.inputat = 0;
+    if (play.inputat > 0 && play.inputend + n > inputmax) {  // the bytes read make room
+        memmove(play.input, play.input + play.inputat, play.inputend - play.inputat);
+        play.inputend -= play.inputat;
+        play.inputat = 0;
     }
-    if (n > inputmax - st.inputend) n = inputmax - st.inputend;  // a program that never reads loses the rest
-    memcpy(st.input + st.inputend, bytes, n);
-    st.inputend += n;
+    if (n > inputmax - play.inputend) n = inputmax - play.inputend;  // a program that never reads loses the rest
+    memcpy(play.input + play.inputend, bytes, n);
+    play.inputend += n;
 }
 
 void apply(const event &ev) {
@@ -162,16 +162,16 @@ void apply(const event &ev) {
         break;
     }
     case what::shot: shot(ev); break;
-    case what::hangup: st.hungup = true; break;
+    case what::hangup: play.hungup = true; break;
     }
 }
 
 // While the program waits for input that is not there: the next event
 // comes now, the virtual clock moving to its time, the real one waited for.
 void jumptonext() {
-    const event &ev = st.script[st.next];
+    const event &ev = play.script[play.next];
     if (!ev.byframe) simclock::reach(ev.when * 1000000);
-    ++st.next;
+    ++play.next;
     apply(ev);
 }
 
@@ -180,21 +180,21 @@ void jumptonext() {
 namespace session {
 
 void start() {
-    if (st.started) return;
-    st.started = true;
+    if (play.started) return;
+    play.started = true;
     simclock::fromsettings();
-    if (const char *e = settings::get().expect) snprintf(st.expect, sizeof st.expect, "%s", e);
+    if (const char *e = settings::get().expect) snprintf(play.expect, sizeof play.expect, "%s", e);
     if (const char *path = settings::get().input) {
         readscript(path);
-        st.scripted = true;
+        play.scripted = true;
         sim::eventdevice(true);  // the key state and the mouse come from the script
         sim::mouse(true);
     }
 }
 
 void due() {
-    if (!st.scripted) return;
-    while (st.next < st.events && reached(st.script[st.next])) apply(st.script[st.next++]);
+    if (!play.scripted) return;
+    while (play.next < play.events && reached(play.script[play.next])) apply(play.script[play.next++]);
 }
 
 bool sleep(clockid_t clock, int flags, const struct timespec &until) {
@@ -204,40 +204,40 @@ bool sleep(clockid_t clock, int flags, const struct timespec &until) {
 }
 
 bool vblank() {
-    ++st.frames;
+    ++play.frames;
     bool over = simclock::frame();
     due();
     return over;
 }
 
-bool ownsinput() { return st.scripted; }
+bool ownsinput() { return play.scripted; }
 
 ssize_t readinput(void *buf, size_t n) {
     due();
-    while (st.inputat == st.inputend && !st.hungup) {
-        if (st.next == st.events) {
-            st.hungup = true;  // nothing more will come
+    while (play.inputat == play.inputend && !play.hungup) {
+        if (play.next == play.events) {
+            play.hungup = true;  // nothing more will come
             break;
         }
         jumptonext();
     }
-    size_t k = n < st.inputend - st.inputat ? n : st.inputend - st.inputat;
-    memcpy(buf, st.input + st.inputat, k);
-    st.inputat += k;
+    size_t k = n < play.inputend - play.inputat ? n : play.inputend - play.inputat;
+    memcpy(buf, play.input + play.inputat, k);
+    play.inputat += k;
     return static_cast<ssize_t>(k);
 }
 
 int waiting() {
     due();
-    return static_cast<int>(st.inputend - st.inputat);
+    return static_cast<int>(play.inputend - play.inputat);
 }
 
 void pushinput(uint8_t byte) { addinput(reinterpret_cast<const char *>(&byte), 1); }  // as if typed
 
 void terminal(const void *t) {
-    if (st.haveterminal) return;
-    memcpy(&st.found, t, sizeof st.found);
-    st.haveterminal = true;
+    if (play.haveterminal) return;
+    memcpy(&play.found, t, sizeof play.found);
+    play.haveterminal = true;
 }
 
 }  // namespace session

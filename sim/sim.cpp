@@ -99,7 +99,7 @@ constexpr state startstate() {
     return s;
 }
 
-state st = startstate();
+state seam = startstate();
 
 void readenv();
 
@@ -107,19 +107,19 @@ void readenv();
 bool refused(seamcall c) {
     readenv();
     session::due();
-    ++st.made[c];
-    if (st.refusals[c] == 0) return false;
-    if (st.refusalskip[c] > 0) {
-        --st.refusalskip[c];
+    ++seam.made[c];
+    if (seam.refusals[c] == 0) return false;
+    if (seam.refusalskip[c] > 0) {
+        --seam.refusalskip[c];
         return false;
     }
-    --st.refusals[c];
-    errno = st.refusalerr[c];
+    --seam.refusals[c];
+    errno = seam.refusalerr[c];
     return true;
 }
 
 void record(int fd, char op, size_t size, ssize_t result) {
-    if (st.nlog < maxcalls) st.log[st.nlog++] = {fd, op, size, result};
+    if (seam.nlog < maxcalls) seam.log[seam.nlog++] = {fd, op, size, result};
 }
 
 void closefd(int &fd) {
@@ -133,7 +133,7 @@ void writecalls() {
     const char *path = settings::get().calls;
     FILE *f = path != nullptr ? fopen(path, "w") : nullptr;
     if (f == nullptr) return;
-    for (int c = 0; c < ncallnames; ++c) fprintf(f, "%s %zu\n", callnames[c], st.made[c]);
+    for (int c = 0; c < ncallnames; ++c) fprintf(f, "%s %zu\n", callnames[c], seam.made[c]);
     fclose(f);
 }
 
@@ -150,15 +150,15 @@ void readrefusal() {
         fprintf(stderr, "pirt: PIRT_SIM_REFUSE names no seam call: %s\n", call);
         return;
     }
-    st.refusals[c] = 1;
-    st.refusalskip[c] = skip;
-    st.refusalerr[c] = err;
+    seam.refusals[c] = 1;
+    seam.refusalskip[c] = skip;
+    seam.refusalerr[c] = err;
 }
 
 // PIRT_SIM_REDIRECT holds FROM=TO pairs separated by colons.
 void readenv() {
-    if (st.envread) return;
-    st.envread = true;
+    if (seam.envread) return;
+    seam.envread = true;
     session::start();
     readrefusal();
     if (settings::get().calls != nullptr) atexit(writecalls);
@@ -183,8 +183,8 @@ void readenv() {
 
 const char *redirected(const char *path) {
     readenv();
-    for (int i = 0; i < st.nredirects; ++i)
-        if (strcmp(st.redirects[i].from, path) == 0) return st.redirects[i].to;
+    for (int i = 0; i < seam.nredirects; ++i)
+        if (strcmp(seam.redirects[i].from, path) == 0) return seam.redirects[i].to;
     return path;
 }
 
@@ -198,24 +198,24 @@ int absent() {
 // The Pi's device paths never reach the real system, which may have its own.
 int opendevice(const char *path) {
     if (strcmp(path, "/dev/usb/lp0") == 0) {
-        if (!st.printerpresent) return absent();
-        if (st.printerfd < 0) st.printerfd = memfile("lp0");
-        return dup(st.printerfd);
+        if (!seam.printerpresent) return absent();
+        if (seam.printerfd < 0) seam.printerfd = memfile("lp0");
+        return dup(seam.printerfd);
     }
     int n = -1;
-    if (sscanf(path, "/dev/input/event%d", &n) == 1 && n >= 0 && n < st.before) {  // not a keyboard
-        if (st.otherfd[n] < 0) st.otherfd[n] = memfile("input");
-        return dup(st.otherfd[n]);
+    if (sscanf(path, "/dev/input/event%d", &n) == 1 && n >= 0 && n < seam.before) {  // not a keyboard
+        if (seam.otherfd[n] < 0) seam.otherfd[n] = memfile("input");
+        return dup(seam.otherfd[n]);
     }
-    if (n == st.before) {
-        if (!st.eventpresent && !simview::on()) return absent();
-        if (st.eventfd < 0) st.eventfd = memfile("keyboard");
-        return dup(st.eventfd);
+    if (n == seam.before) {
+        if (!seam.eventpresent && !simview::on()) return absent();
+        if (seam.eventfd < 0) seam.eventfd = memfile("keyboard");
+        return dup(seam.eventfd);
     }
     if (strcmp(path, "/dev/input/mice") == 0) {
         if (simview::on()) return simview::openmice();
-        if (!st.micepresent) return absent();
-        return dup(st.mice[0]);
+        if (!seam.micepresent) return absent();
+        return dup(seam.mice[0]);
     }
     if (strcmp(path, "/dev/fb0") == 0) return simfb::open();
     if (strncmp(path, "/dev/fb", 7) == 0 || strncmp(path, "/dev/input/", 11) == 0) return absent();
@@ -234,73 +234,73 @@ bool sameas(int fd, int devfd) {
 namespace sim {
 
 void reset() {
-    closefd(st.printerfd);
-    closefd(st.eventfd);
-    for (int &fd : st.otherfd) closefd(fd);
-    closefd(st.mice[0]);
-    closefd(st.mice[1]);
-    st = startstate();
-    st.envread = true;  // tests set their redirects themselves
+    closefd(seam.printerfd);
+    closefd(seam.eventfd);
+    for (int &fd : seam.otherfd) closefd(fd);
+    closefd(seam.mice[0]);
+    closefd(seam.mice[1]);
+    seam = startstate();
+    seam.envread = true;  // tests set their redirects themselves
     settings::reread();
     simclock::fromsettings();
     simfb::reset();
 }
 
 void redirect(const char *from, const char *to) {
-    for (int i = 0; i < st.nredirects; ++i)
-        if (strcmp(st.redirects[i].from, from) == 0) {
-            strncpy(st.redirects[i].to, to, pathmax - 1);
+    for (int i = 0; i < seam.nredirects; ++i)
+        if (strcmp(seam.redirects[i].from, from) == 0) {
+            strncpy(seam.redirects[i].to, to, pathmax - 1);
             return;
         }
-    if (st.nredirects == maxredirects) abort();
-    redir &r = st.redirects[st.nredirects++];
+    if (seam.nredirects == maxredirects) abort();
+    redir &r = seam.redirects[seam.nredirects++];
     strncpy(r.from, from, pathmax - 1);
     strncpy(r.to, to, pathmax - 1);
 }
 
-size_t ncalls() { return st.nlog; }
-const sleepasked &lastsleep() { return st.lastsleep; }
-const call &calls(size_t i) { return st.log[i]; }
+size_t ncalls() { return seam.nlog; }
+const sleepasked &lastsleep() { return seam.lastsleep; }
+const call &calls(size_t i) { return seam.log[i]; }
 
 size_t count(int fd, char op) {
     size_t n = 0;
-    for (size_t i = 0; i < st.nlog; ++i)
-        if (st.log[i].fd == fd && st.log[i].op == op) ++n;
+    for (size_t i = 0; i < seam.nlog; ++i)
+        if (seam.log[i].fd == fd && seam.log[i].op == op) ++n;
     return n;
 }
 
-size_t made(const char *call) { return st.made[callid(call)]; }
+size_t made(const char *call) { return seam.made[callid(call)]; }
 
 void refuse(const char *call, int err, int times, int skip) {
     int c = callid(call);
-    st.refusals[c] = times;
-    st.refusalskip[c] = skip;
-    st.refusalerr[c] = err;
+    seam.refusals[c] = times;
+    seam.refusalskip[c] = skip;
+    seam.refusalerr[c] = err;
 }
 
-void shortwrites(size_t most) { st.writemost = most; }
+void shortwrites(size_t most) { seam.writemost = most; }
 
 void refuserequest(unsigned long request, int err, int times, int skip) {
-    st.refusedrequest = request;
-    st.requesterr = err;
-    st.requesttimes = times;
-    st.requestskip = skip;
+    seam.refusedrequest = request;
+    seam.requesterr = err;
+    seam.requesttimes = times;
+    seam.requestskip = skip;
 }
 
 bool holds(int fd) {
     if (fd < 0) return false;
-    return fd == st.printerfd || fd == st.eventfd || fd == st.mice[0] || fd == st.mice[1] || simfb::holds(fd);
+    return fd == seam.printerfd || fd == seam.eventfd || fd == seam.mice[0] || fd == seam.mice[1] || simfb::holds(fd);
 }
 
 void printer(bool present, size_t capacity) {
-    st.printerpresent = present;
-    st.printercapacity = capacity;
-    st.printerused = 0;
+    seam.printerpresent = present;
+    seam.printercapacity = capacity;
+    seam.printerused = 0;
 }
 
 size_t printed(uint8_t *buf, size_t max) {
-    if (st.printerfd < 0) return 0;
-    ssize_t n = pread(st.printerfd, buf, max, 0);
+    if (seam.printerfd < 0) return 0;
+    ssize_t n = pread(seam.printerfd, buf, max, 0);
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
@@ -309,13 +309,13 @@ void clock(int64_t seconds, int32_t micros, int32_t step) {
 }
 
 void mouse(bool present) {
-    st.micepresent = present;
-    if (present && st.mice[0] < 0 && pipe2(st.mice, O_NONBLOCK | O_CLOEXEC) != 0) abort();
+    seam.micepresent = present;
+    if (present && seam.mice[0] < 0 && pipe2(seam.mice, O_NONBLOCK | O_CLOEXEC) != 0) abort();
 }
 
 void mousebytes(const uint8_t *bytes, size_t n) {
     mouse(true);
-    if (::write(st.mice[1], bytes, n) != static_cast<ssize_t>(n)) abort();
+    if (::write(seam.mice[1], bytes, n) != static_cast<ssize_t>(n)) abort();
 }
 
 void mousepacket(uint8_t buttons, uint8_t dx, uint8_t dy) {
@@ -323,17 +323,17 @@ void mousepacket(uint8_t buttons, uint8_t dx, uint8_t dy) {
     mousebytes(p, 3);
 }
 
-void lockflags(uint8_t flags) { st.lockflags = flags; }
-void eventdevice(bool present) { st.eventpresent = present; }
+void lockflags(uint8_t flags) { seam.lockflags = flags; }
+void eventdevice(bool present) { seam.eventpresent = present; }
 
-void inputsbefore(int n) { st.before = n < 0 ? 0 : n > 4 ? 4 : n; }
+void inputsbefore(int n) { seam.before = n < 0 ? 0 : n > 4 ? 4 : n; }
 
 void keydown(int code, bool down) {
     uint8_t bit = static_cast<uint8_t>(1u << (code % 8));
     if (down)
-        st.keys[code / 8] |= bit;
+        seam.keys[code / 8] |= bit;
     else
-        st.keys[code / 8] &= static_cast<uint8_t>(~bit);
+        seam.keys[code / 8] &= static_cast<uint8_t>(~bit);
 }
 
 }  // namespace sim
@@ -365,15 +365,15 @@ ssize_t read(int fd, void *buf, size_t n) {
 
 ssize_t write(int fd, const void *buf, size_t n) {
     ssize_t r;
-    if (st.writemost != 0 && n > st.writemost) n = st.writemost;  // a device that takes a part
+    if (seam.writemost != 0 && n > seam.writemost) n = seam.writemost;  // a device that takes a part
     if (refused(c_write)) {
         r = -1;
-    } else if (sameas(fd, st.printerfd)) {
+    } else if (sameas(fd, seam.printerfd)) {
         // A printer out of paper refuses the write, with its own error.
-        size_t room = st.printercapacity - st.printerused;
+        size_t room = seam.printercapacity - seam.printerused;
         r = n <= room ? ::write(fd, buf, n) : -1;
         if (r < 0 && n > room) errno = ENOSPC;
-        if (r > 0) st.printerused += static_cast<size_t>(r);
+        if (r > 0) seam.printerused += static_cast<size_t>(r);
     } else {
         r = ::write(fd, buf, n);
     }
@@ -388,9 +388,9 @@ off_t lseek(int fd, off_t offset, int whence) {
 
 int ioctl(int fd, unsigned long request, void *arg) {
     if (refused(c_ioctl)) return -1;
-    if (request == st.refusedrequest && st.requestskip-- <= 0 && st.requesttimes > 0) {
-        --st.requesttimes;
-        errno = st.requesterr;
+    if (request == seam.refusedrequest && seam.requestskip-- <= 0 && seam.requesttimes > 0) {
+        --seam.requesttimes;
+        errno = seam.requesterr;
         return -1;
     }
     if (fd == 0 && session::ownsinput() && (request == FIONREAD || request == TIOCSTI)) {
@@ -404,15 +404,15 @@ int ioctl(int fd, unsigned long request, void *arg) {
         return r;
     }
     if (fd == 0 && request == KDGKBLED) {
-        if (!simview::lockflags(static_cast<uint8_t *>(arg))) *static_cast<uint8_t *>(arg) = st.lockflags;
+        if (!simview::lockflags(static_cast<uint8_t *>(arg))) *static_cast<uint8_t *>(arg) = seam.lockflags;
         return 0;
     }
     if (sameas(fd, simfb::memfd())) return simfb::ioctl(request, arg);
     // The keys each device has: a keyboard's, or a power button's alone.
     if (request == EVIOCGBIT(EV_KEY, KEY_MAX / 8 + 1)) {
-        bool keyboard = sameas(fd, st.eventfd);
+        bool keyboard = sameas(fd, seam.eventfd);
         bool other = false;
-        for (int o : st.otherfd) other = other || sameas(fd, o);
+        for (int o : seam.otherfd) other = other || sameas(fd, o);
         if (keyboard || other) {
             uint8_t *bits = static_cast<uint8_t *>(arg);
             memset(bits, 0, KEY_MAX / 8 + 1);
@@ -422,9 +422,9 @@ int ioctl(int fd, unsigned long request, void *arg) {
             return KEY_MAX / 8 + 1;
         }
     }
-    if (request == EVIOCGKEY(sizeof st.keys) && sameas(fd, st.eventfd)) {
-        if (!simview::keys(static_cast<uint8_t *>(arg))) memcpy(arg, st.keys, sizeof st.keys);
-        return static_cast<int>(sizeof st.keys);
+    if (request == EVIOCGKEY(sizeof seam.keys) && sameas(fd, seam.eventfd)) {
+        if (!simview::keys(static_cast<uint8_t *>(arg))) memcpy(arg, seam.keys, sizeof seam.keys);
+        return static_cast<int>(sizeof seam.keys);
     }
     return ::ioctl(fd, request, arg);
 }
@@ -480,7 +480,7 @@ pid_t waitpid(pid_t pid, int *status, int options) {
 }
 
 void _exit(int status) {
-    ++st.made[c__exit];
+    ++seam.made[c__exit];
     ::_exit(status);
 }
 
@@ -518,7 +518,7 @@ int clock_gettime(clockid_t clock, struct timespec *ts) {
 // Returns the error number as the C library's does (not -1 and errno).
 int clock_nanosleep(clockid_t clock, int flags, const struct timespec *until) {
     if (refused(c_clock_nanosleep)) return errno;
-    st.lastsleep = {clock, flags, *until};
+    seam.lastsleep = {clock, flags, *until};
     if (session::sleep(clock, flags, *until)) return 0;
     return ::clock_nanosleep(clock, flags, until, nullptr);
 }

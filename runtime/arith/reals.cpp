@@ -12,7 +12,7 @@ constexpr int watched = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
 // The nearest integer in the current rounding mode, saturated at the ends of
 // the 32-bit range, 0 for a NaN; those cases raise the invalid flag, as a
 // saturating conversion instruction does. (x86's own gives 0x80000000.)
-int32_t convert(double x) {
+int32_t saturated(double x) {
     if (isnan(x)) {
         feraiseexcept(FE_INVALID);
         return 0;
@@ -37,7 +37,7 @@ double intr49(int32_t n) { return n; }
 
 int32_t intr50(double x) {
     feclearexcept(watched);
-    int32_t n = convert(x);
+    int32_t n = saturated(x);
     if (fetestexcept(watched) != 0) rt::error(rt::errfixoverflow);
     return n;
 }

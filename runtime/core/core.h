@@ -84,9 +84,9 @@ extern uint32_t mousebg[252];
 
 // Called where the program is about to wait or read input (a key, the mouse,
 // a delay): the graphics screen then shows what was drawn, if it has to
-// present it (an emulated screen). whenwaiting sets the routine.
-void waiting();
-void whenwaiting(void (*routine)());
+// present it (an emulated screen). setbeforewait sets the routine.
+void beforewait();
+void setbeforewait(void (*routine)());
 
 // ---- small helpers ----------------------------------------------------------
 

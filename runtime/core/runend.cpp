@@ -32,17 +32,17 @@ bool again;              // the jump came from intrinsic 6
 
 namespace {
 
-void (*beforewait)() = nullptr;
+void (*waitroutine)() = nullptr;
 
 }  // namespace
 
 namespace rt {
 
-void waiting() {
-    if (beforewait != nullptr) beforewait();
+void beforewait() {
+    if (waitroutine != nullptr) waitroutine();
 }
 
-void whenwaiting(void (*routine)()) { beforewait = routine; }
+void setbeforewait(void (*routine)()) { waitroutine = routine; }
 
 int32_t startqox(entry_t entry, bool *rerun) {
     again = false;

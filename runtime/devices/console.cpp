@@ -5,7 +5,9 @@
 //
 // conout keeps the graphics pen in step with the text cursor, 8 pixels per
 // character and 16 per line, so console text and drawing can be placed
-// together. Device 0 edits whole lines with echo; device 1 hands out raw keys,
+// together. The 16 is the console's own line, the text screen's 8 x 16 cell,
+// not the graphics font's height (fontheight, device 6), which a mode set
+// changes. Device 0 edits whole lines with echo; device 1 hands out raw keys,
 // an extended key as 0 followed by its scan code.
 #include "devices.h"
 
@@ -66,7 +68,7 @@ bool hungup(ssize_t n) {
 }  // namespace
 
 uint8_t readstd() {
-    waiting();
+    beforewait();
     uint8_t b = 0;
     ssize_t n = uninterrupted([&] { return pf::read(0, &b, 1); });
     if (n == 1) return b;

@@ -51,7 +51,7 @@ static_assert(scntbl[72 - 16] == 0x5B41 && scntbl[91 - 16] == 0x5B33347E);
 }  // namespace
 
 int32_t byteswaiting() {
-    waiting();
+    beforewait();
     int n = 0;
     pf::ioctl(0, FIONREAD, &n);
     return n;
@@ -63,7 +63,7 @@ namespace {
 
 // The next byte of the sequence when one is waiting: the sequence never
 // waits for a byte that has not come.
-bool more(uint32_t &v, uint8_t &b) {
+bool sequencebyte(uint32_t &v, uint8_t &b) {
     if (byteswaiting() <= 0) return false;
     b = readstd();
     v = v << 8 | b;
@@ -79,11 +79,11 @@ bool more(uint32_t &v, uint8_t &b) {
 int32_t getscan() {
     uint32_t v = 0;
     uint8_t b;
-    if (more(v, b) && b == '[' && more(v, b)) {
+    if (sequencebyte(v, b) && b == '[' && sequencebyte(v, b)) {
         if (b == '[')
-            more(v, b);
+            sequencebyte(v, b);
         else
-            while (b >= '0' && b <= '9' && more(v, b)) {
+            while (b >= '0' && b <= '9' && sequencebyte(v, b)) {
             }
     }
     for (int i = 0; i < 76; ++i)

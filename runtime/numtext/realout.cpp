@@ -21,37 +21,37 @@ constexpr double rndtbl[16] = {
 enum class style { fixed, scientific, engineering };
 
 struct conversion {
-    double v;     // the magnitude being written
-    int32_t e;    // decimal exponent of the exponent styles
-    int32_t n;    // digits before the point
-    int budget;   // digits still to take from the value
-    style st;
+    double rest;     // the magnitude still to write, scaled below one
+    int32_t exp;     // decimal exponent of the exponent styles
+    int32_t before;  // digits before the point
+    int budget;      // digits still to take from the value
+    style how;
 };
 
 void fchout(int32_t c) { rt::chout(c); }
 
 void divten(conversion &x) {
-    x.n = 0;
-    for (; x.v >= 1.0; ++x.n) x.v /= 10.0;
+    x.before = 0;
+    for (; x.rest >= 1.0; ++x.before) x.rest /= 10.0;
 }
 
 // A negative count of decimals rounds as 0 decimals do: to the units.
 void fround(conversion &x, bool &belowone) {
     int32_t decimals = dseg.form2 > 0 ? dseg.form2 : 0;
-    int32_t k = rt::wrapadd(decimals, x.n);
+    int32_t k = rt::wrapadd(decimals, x.before);
     if (k > 15 || k < 0) k = 15;
-    x.v += rndtbl[k];
-    if (x.v < 1.0) return;
+    x.rest += rndtbl[k];
+    if (x.rest < 1.0) return;
     belowone = false;  // the rounding carried into a new digit
-    if (x.st == style::scientific) {
-        x.e += 1;
-    } else if (x.st == style::engineering && x.n == 3) {
-        x.e += 3;
-        x.n = 1;
+    if (x.how == style::scientific) {
+        x.exp += 1;
+    } else if (x.how == style::engineering && x.before == 3) {
+        x.exp += 3;
+        x.before = 1;
     } else {
-        x.n += 1;
+        x.before += 1;
     }
-    x.v /= 10.0;
+    x.rest /= 10.0;
 }
 
 void digout(conversion &x, int32_t count) {
@@ -60,28 +60,28 @@ void digout(conversion &x, int32_t count) {
             fchout('0');
             continue;
         }
-        x.v *= 10.0;
-        int d = static_cast<int>(x.v);
+        x.rest *= 10.0;
+        int d = static_cast<int>(x.rest);
         fchout('0' + d);
-        x.v -= d;
+        x.rest -= d;
         --x.budget;
     }
 }
 
 void fixpt(conversion &x, int32_t width, bool negative) {
-    bool belowone = x.v < 1.0;
-    if (x.v == 0.0) {
-        x.n = 0;
+    bool belowone = x.rest < 1.0;
+    if (x.rest == 0.0) {
+        x.before = 0;
     } else {
         divten(x);
         fround(x, belowone);
     }
-    int64_t blanks = int64_t{width} - x.n - (belowone ? 1 : 0) - (negative ? 1 : 0);
+    int64_t blanks = int64_t{width} - x.before - (belowone ? 1 : 0) - (negative ? 1 : 0);
     for (; blanks > 0; --blanks) fchout(' ');
     if (negative) fchout('-');
     if (belowone) fchout('0');
     x.budget = 15;
-    digout(x, x.n);
+    digout(x, x.before);
     if (dseg.form2 > 0) {
         fchout('.');
         digout(x, dseg.form2);
@@ -107,9 +107,9 @@ void exponentout(int32_t e) {
 
 // Brings v into [1, step) for the exponent styles, counting into e.
 void normalise(conversion &x, double step, int32_t stepexp) {
-    if (x.v == 0.0) return;
-    for (; x.v < 1.0; x.e -= stepexp) x.v *= step;
-    for (; x.v >= step; x.e += stepexp) x.v /= step;
+    if (x.rest == 0.0) return;
+    for (; x.rest < 1.0; x.exp -= stepexp) x.rest *= step;
+    for (; x.rest >= step; x.exp += stepexp) x.rest /= step;
 }
 
 }  // namespace
@@ -133,15 +133,15 @@ void flout(double value) {
         return;
     }
     if (dseg.form1 == 0) {
-        x.st = style::scientific;
+        x.how = style::scientific;
         normalise(x, 10.0, 1);
         fixpt(x, 2, negative);
     } else {
-        x.st = style::engineering;
+        x.how = style::engineering;
         normalise(x, 1000.0, 3);
         fixpt(x, 4, negative);
     }
-    exponentout(x.e);
+    exponentout(x.exp);
 }
 
 }  // namespace rt

@@ -45,7 +45,11 @@ struct player {
     const char *name;
     const char *options[4];  // before the file name
     uint8_t plays;           // the kinds of file it plays
-    int longest;             // the longest name it takes
+    // The longest name it takes: the two players the original runtime knew
+    // kept the name in buffers of their own (aplay 104 characters,
+    // omxplayer 100), which programs written for it stay within; the others
+    // take any name the runtime can hold.
+    int longest;
     bool bare;               // started even without a file name
 };
 

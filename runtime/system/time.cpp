@@ -17,7 +17,7 @@ uint32_t micros() {
 }
 
 void spin(int32_t n) {
-    waiting();
+    beforewait();
     uint32_t start = micros();
     while (static_cast<int32_t>(micros() - start) < n) {
     }

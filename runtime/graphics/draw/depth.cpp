@@ -86,7 +86,7 @@ uint32_t loadhalf(const uint8_t *p) {
 
 uint32_t loadrgb(const uint8_t *p) { return rt::loadword(p) & 0x00FFFFFF; }  // the forced alpha is not read
 
-uint32_t loadword(const uint8_t *p) { return rt::loadword(p); }
+uint32_t loadargb(const uint8_t *p) { return rt::loadword(p); }  // the alpha with the colour
 
 // The plot of a depth whose pixels are 1 << shift bytes, stored by store.
 template <uint32_t shift, void store(uint8_t *, uint32_t)>
@@ -138,9 +138,9 @@ constexpr rt::depthrule rules[] = {
     {16, 16,       2,   16,    combine::store,  0xFF000000, 0,          24,     storehalf,   plothalf,   loadhalf, spanhalves, movehalf,    runhalf,   0xFFFF,   16,   all,     7,       all},
     {17, 23,       2,   32,    combine::store,  nofill,     never,      32,     storehalf,   plothalf,   loadhalf, nullptr,    movehalf,    runhalf,   all,      16,   all,     grey,    all},
     {24, 24,       4,   32,    combine::opaque, 0xFF000000, 0,          24,     storeopaque, plotopaque, loadrgb,  spanopaque, moveopaque,  runopaque, all,      32,   0,       grey,    all},
-    {25, 31,       4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadword, nullptr,    moveblend,   runblend,  all,      32,   0,       grey,    all},
-    {32, 32,       4,   32,    combine::blend,  0xFF000000, 0xFF000000, 32,     storeblend,  plotblend,  loadword, spanopaque, moveblend,   runblend,  all,      32,   0,       grey,    all},
-    {33, INT_MAX,  4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadword, nullptr,    moveblend,   runblend,  all,      32,   0,       grey,    all},
+    {25, 31,       4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadargb, nullptr,    moveblend,   runblend,  all,      32,   0,       grey,    all},
+    {32, 32,       4,   32,    combine::blend,  0xFF000000, 0xFF000000, 32,     storeblend,  plotblend,  loadargb, spanopaque, moveblend,   runblend,  all,      32,   0,       grey,    all},
+    {33, INT_MAX,  4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadargb, nullptr,    moveblend,   runblend,  all,      32,   0,       grey,    all},
 };
 // Why each column is what it is:
 //   plot    1 byte up to depth 8, a halfword up to 23, a word from 24 on.

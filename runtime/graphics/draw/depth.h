@@ -63,7 +63,7 @@ struct depthrule {
     // True when a plot of the colour leaves a value that does not depend on
     // the pixel it replaces (no exclusive-or, no blend); *value is then what
     // a run of such plots stores, pixel by pixel, in plotbytes bytes each.
-    bool plain(uint32_t colour, uint32_t *value) const {
+    bool plainvalue(uint32_t colour, uint32_t *value) const {
         switch (how) {
         case combine::store: *value = colour; return true;
         case combine::xor7: *value = colour; return (colour & 0x80) == 0;

@@ -93,7 +93,7 @@ void plainstretch(const stretch &st, uint32_t pattern, uint32_t value) {
 void stores(const stretch &st, uint32_t pattern, uint32_t colour) {
     const rt::depthrule &d = *rt::depthnow;
     uint32_t value;
-    if (!d.plain(colour, &value))
+    if (!d.plainvalue(colour, &value))
         walkstretch(st, pattern, d.plotbytes, [&d, colour](uint8_t *p) { d.store(p, colour); });
     else
         rt::bysize(d.plotbytes, [&]<class T>(T) { plainstretch<T>(st, pattern, value); });

@@ -37,7 +37,7 @@ void plotrun(int32_t x, int32_t y, int64_t n, uint32_t colour) {
     uint32_t value;
     // Plots past the mapping's end are dropped: its part of the run is cut.
     if (clipspan(x, y, n, d.plotbytes, s)) {
-        if (d.plain(colour, &value))
+        if (d.plainvalue(colour, &value))
             fillrun(s.at, d.plotbytes, value, s.n);
         else
             d.run(s.at, colour, s.n);
@@ -74,7 +74,7 @@ void wholeglyph(uint8_t *p, const uint8_t *rows, int32_t h, uint32_t fg, uint32_
     const depthrule &d = *depthnow;
     size_t pitch = size_t{static_cast<uint32_t>(dseg.scrwidth)} * d.plotbytes;
     uint32_t fv, bv;
-    if (d.plain(fg, &fv) && d.plain(bg, &bv)) {
+    if (d.plainvalue(fg, &fv) && d.plainvalue(bg, &bv)) {
         bysize(d.plotbytes, [&]<class T>(T) {
             for (int32_t r = 0; r < h; ++r, p += pitch) plainglyphrow<T>(p, rows[r], fv, bv, transparent);
         });
@@ -153,10 +153,10 @@ void plotrect(int32_t x, int32_t y, int64_t width, int64_t rows, uint32_t colour
     const depthrule &d = *depthnow;
     rect on = {x, y, width, rows};
     bool any = cliprect(on);
-    uint8_t *whole = any && on.w == dseg.scrwidth ? blockat(on.x, on.y, on.w, on.h, d.plotbytes) : nullptr;
+    uint8_t *fullrows = any && on.w == dseg.scrwidth ? blockat(on.x, on.y, on.w, on.h, d.plotbytes) : nullptr;
     uint32_t value;
-    if (whole != nullptr && d.plain(colour, &value))
-        fillrun(whole, d.plotbytes, value, static_cast<uint32_t>(on.w * on.h));  // whole rows: one run
+    if (fullrows != nullptr && d.plainvalue(colour, &value))
+        fillrun(fullrows, d.plotbytes, value, static_cast<uint32_t>(on.w * on.h));  // whole rows: one run
     else if (any)
         for (int64_t r = on.y; r < on.y + on.h; ++r) plotrun(x, static_cast<int32_t>(r), width, colour);
     penat(x, y, width, rows);

@@ -72,7 +72,7 @@ void eachcell(fn visit) {
 // mapping: then each is visited once, in any order, through the depth's
 // store and load without a test per pixel. Null near an edge, where the
 // cells go one by one through the plot and the read.
-uint8_t *whole(size_t &stride) {
+uint8_t *wholebox(size_t &stride) {
     stride = size_t{static_cast<uint32_t>(dseg.scrwidth)} * rt::depthnow->plotbytes;
     return rt::blockat(dseg.mousex, dseg.mousey, ptrw, ptrh, rt::depthnow->plotbytes);
 }
@@ -100,7 +100,7 @@ void givebox(uint8_t *p, size_t stride) {
 void savembg() {
     const rt::depthrule &d = *rt::depthnow;
     size_t stride;
-    if (uint8_t *p = whole(stride)) {
+    if (uint8_t *p = wholebox(stride)) {
         if (d.how == rt::combine::opaque) {  // the read leaves out the forced alpha
             for (int r = 0; r < ptrh; ++r, p += stride)
                 for (int c = 0; c < ptrw; ++c) rt::mousebg[ptrw * r + c] = d.load(p + c * d.plotbytes);
@@ -127,7 +127,7 @@ void putback(const rt::depthrule &d, uint8_t *p, uint32_t saved) {
 void restmbg() {
     const rt::depthrule &d = *rt::depthnow;
     size_t stride;
-    if (uint8_t *p = whole(stride)) {
+    if (uint8_t *p = wholebox(stride)) {
         if (d.how == rt::combine::opaque) {  // the store forces the alpha again
             for (int r = 0; r < ptrh; ++r, p += stride)
                 for (int c = 0; c < ptrw; ++c) putback(d, p + c * d.plotbytes, rt::mousebg[ptrw * r + c]);
@@ -146,9 +146,9 @@ void restmbg() {
 void showmptr() {
     const rt::depthrule &d = *rt::depthnow;
     size_t stride;
-    uint8_t *p = whole(stride);
+    uint8_t *p = wholebox(stride);
     uint32_t black, white;
-    if (p != nullptr && d.plain(0, &black) && d.plain(d.white, &white)) {
+    if (p != nullptr && d.plainvalue(0, &black) && d.plainvalue(d.white, &white)) {
         rt::bysize(d.plotbytes, [&]<class T>(T) {
             const T b = static_cast<T>(black), w = static_cast<T>(white);
             for (int r = 0; r < ptrh; ++r, p += stride)

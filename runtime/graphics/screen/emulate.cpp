@@ -46,7 +46,7 @@ struct driverscreen {
     bool changed;  // emulation has drawn on it: it is cleared and reset at the end
     uint8_t *map;
     uint32_t maplen;
-    uint32_t shown;  // the page the driver shows
+    uint32_t showing;  // the page the driver shows
 };
 
 struct emulatedscreen {
@@ -83,14 +83,14 @@ private:
     bool outer_;
 };
 
-rt::rowfn convert;  // the converter of this geometry's rows
+rt::rowfn convertrow;  // the converter of this geometry's rows
 
 void presentrow(const uint8_t *src, uint8_t *dst) {
     if (emulated.asis && emulated.scale == 1 && emulated.shrink == 1) {
         memcpy(dst, src, size_t{emulated.outw} * driver.bytes);
         return;
     }
-    convert(src, dst, emulated.outw / emulated.scale, emulated.scale, emulated.shrink);
+    convertrow(src, dst, emulated.outw / emulated.scale, emulated.scale, emulated.shrink);
 }
 
 // A real page cleared to black, borders and all.
@@ -110,11 +110,11 @@ void pan(uint32_t page) {
     fb_var_screeninfo back{};
     if (panned && pf::ioctl(dseg.fbfd, FBIOGET_VSCREENINFO, &back) == 0 && back.yoffset != v.yoffset) {
         driver.pages = 1;
-        driver.shown = driver.var.yres != 0 && back.yoffset >= driver.var.yres ? 1 : 0;
+        driver.showing = driver.var.yres != 0 && back.yoffset >= driver.var.yres ? 1 : 0;
         emulated.current[0] = emulated.current[1] = false;
         return;
     }
-    driver.shown = page;
+    driver.showing = page;
 }
 
 // The timer is one-shot, armed again after each present: a present slower
@@ -162,7 +162,7 @@ void timer(bool on) {
 }
 
 // Before the program waits: the picture is never more than a tick old.
-void whenwaiting() {
+void presentbeforewait() {
     if (tickmissed) rt::present();
 }
 
@@ -211,8 +211,8 @@ void placepicture() {
     // meaning agree: palette indexes on a palette screen, 16-bit pixels on a
     // 16-bit one, 0x00RRGGBB words on a screen that stores them so.
     emulated.asis = (emulated.srcbytes == 1 && driver.pseudo) || (emulated.srcbytes == 2 && driver.bytes == 2) ||
-              (emulated.srcbytes == 4 && driver.bytes == 4 && rt::standard(driver.var));
-    convert = rt::rowconverter(emulated.srcbytes, emulated.asis, driver.bytes, rt::standard(driver.var));
+              (emulated.srcbytes == 4 && driver.bytes == 4 && rt::isxrgb(driver.var));
+    convertrow = rt::rowconverter(emulated.srcbytes, emulated.asis, driver.bytes, rt::isxrgb(driver.var));
 }
 
 }  // namespace
@@ -236,11 +236,11 @@ void foundscreen(int fd, const fb_var_screeninfo &var, const fb_fix_screeninfo &
     driver.pseudo = fixread ? fix.visual == FB_VISUAL_PSEUDOCOLOR : var.bits_per_pixel == 8;
     size_t id = fixread ? strnlen(fix.id, sizeof fix.id) : 0;
     driver.drm = id >= 5 && memcmp(fix.id + id - 5, "drmfb", 5) == 0;
-    driver.shown = var.yres != 0 && var.yoffset >= var.yres ? 1 : 0;
+    driver.showing = var.yres != 0 && var.yoffset >= var.yres ? 1 : 0;
     driver.changed = false;
 }
 
-bool applied(const fb_var_screeninfo &var, const fb_fix_screeninfo &fix, bool fixread, uint32_t width,
+bool drawsdirectly(const fb_var_screeninfo &var, const fb_fix_screeninfo &fix, bool fixread, uint32_t width,
              uint32_t height, uint32_t bits, uint32_t pages) {
     if (var.xres != width || var.yres != height || var.bits_per_pixel != bits) return false;
     if (var.xres_virtual != width || var.yres_virtual < pages * height) return false;
@@ -249,7 +249,7 @@ bool applied(const fb_var_screeninfo &var, const fb_fix_screeninfo &fix, bool fi
     // The emulation over a modern display driver takes a smaller size as a
     // window onto its own mode and reports it back: only its own mode is real.
     if (driver.drm && (width != driver.var.xres || height != driver.var.yres)) return false;
-    if (bits == 32) return standard(var);
+    if (bits == 32) return isxrgb(var);
     if (bits == 8) return fix.visual == FB_VISUAL_PSEUDOCOLOR;
     return bits == 16;
 }
@@ -258,7 +258,7 @@ bool applied(const fb_var_screeninfo &var, const fb_fix_screeninfo &fix, bool fi
 // onto its own mode included, gets the found one put back: a driver that
 // clips its updates to the window it reported would otherwise show only
 // that corner of the picture.
-bool moved(const fb_var_screeninfo &var) {
+bool awayfromfound(const fb_var_screeninfo &var) {
     return var.xres != driver.var.xres || var.yres != driver.var.yres || var.bits_per_pixel != driver.var.bits_per_pixel ||
            var.yres_virtual != driver.var.yres_virtual;
 }
@@ -276,11 +276,11 @@ void restorefound(int fd) {
     bool readback = pf::ioctl(fd, FBIOGET_VSCREENINFO, &back) == 0;
     bool fixread = pf::ioctl(fd, FBIOGET_FSCREENINFO, &fix) == 0;
     bool otherline = fixread && fix.line_length != 0 && fix.line_length != driver.line;
-    if (readback && (moved(back) || otherline || back.red.offset != driver.var.red.offset)) {
+    if (readback && (awayfromfound(back) || otherline || back.red.offset != driver.var.red.offset)) {
         foundscreen(fd, back, fix, fixread);
         return;
     }
-    driver.shown = driver.var.yres != 0 && driver.var.yoffset >= driver.var.yres ? 1 : 0;
+    driver.showing = driver.var.yres != 0 && driver.var.yoffset >= driver.var.yres ? 1 : 0;
     unmapdriver();  // the driver may have moved its memory
 }
 
@@ -319,7 +319,7 @@ static bool prepareemulated(uint32_t pages) {
         driver.changed = true;
         emulated.on = driver.map != nullptr && !(driver.pseudo && emulated.srcbytes != 1);
     }
-    whenwaiting(::whenwaiting);
+    setbeforewait(presentbeforewait);
     timer(emulated.on);
     return true;
 }
@@ -340,23 +340,23 @@ void stopemulating() {
     if (emulated.on) timer(false);
     if (emulated.on && driver.pages > 1) {
         uint32_t found = driver.var.yoffset >= driver.var.yres ? 1 : 0;
-        if (driver.shown != found) pan(found);
+        if (driver.showing != found) pan(found);
     }
     emulated.on = false;
     freeemulated();
 }
 
-bool emulating() { return emulated.mem != nullptr; }
+bool drawsemulated() { return emulated.mem != nullptr; }
 
-bool presenting() { return emulated.on; }
+bool showsemulated() { return emulated.on; }
 
 // The shown page into the real page the display will show: false when no
-// row had changed. `again` when the display turned out to ignore pans, so
-// that the picture went unseen.
-static bool presentonce(bool &again) {
+// row had changed. `unseen` when the display turned out to ignore pans, so
+// that the picture did not show.
+static bool presentpage(bool &unseen) {
     uint32_t page = dseg.yoff != 0 && dseg.framelen >= 2 * emulated.pagebytes ? 1 : 0;
     const uint8_t *src = emulated.mem + size_t{page} * emulated.pagebytes;
-    uint32_t target = driver.pages > 1 ? 1 - driver.shown : driver.shown;
+    uint32_t target = driver.pages > 1 ? 1 - driver.showing : driver.showing;
     uint8_t *dst = driver.map + (size_t{target} * driver.var.yres + emulated.top) * driver.line + size_t{emulated.left} * driver.bytes;
     size_t srcrow = size_t{emulated.w} * emulated.srcbytes, dstrow = size_t{emulated.outw} * driver.bytes;
     uint8_t *before = emulated.presented[target];
@@ -376,13 +376,13 @@ static bool presentonce(bool &again) {
             presentrow(src + from, dst);
     }
     emulated.current[target] = true;
-    again = false;
+    unseen = false;
     // The pan goes ahead even when no row changed: the target page holds
     // this picture, the page shown may not (a flip back to a page presented
     // before changes nothing in the target, but it must be shown).
     if (driver.pages > 1) {
         pan(target);
-        again = driver.pages == 1;
+        unseen = driver.pages == 1;
     }
     return anychange;
 }
@@ -397,8 +397,8 @@ bool presentnow() {
     if (!emulated.on || busy) return false;
     holdticks hold;
     tickmissed = 0;
-    bool again = false, changed = rt::presentonce(again);
-    if (again) rt::presentonce(again);  // into the one page it shows
+    bool unseen = false, changed = rt::presentpage(unseen);
+    if (unseen) rt::presentpage(unseen);  // into the one page it shows
     return changed;
 }
 
@@ -467,7 +467,7 @@ void resetemulation() {
     driver = driverscreen{};
     emulated = emulatedscreen{};
     tickmissed = 0;
-    whenwaiting(nullptr);
+    setbeforewait(nullptr);
 }
 
 }  // namespace rt

@@ -14,12 +14,12 @@ void foundscreen(int fd, const fb_var_screeninfo &var, const fb_fix_screeninfo &
 // True when the driver, as read back, shows exactly the geometry asked for,
 // with `pages` pages, rows of width x bytes and a pixel layout that the
 // depth's rule draws directly; then the program draws into its mapping.
-bool applied(const fb_var_screeninfo &var, const fb_fix_screeninfo &fix, bool fixread, uint32_t width,
+bool drawsdirectly(const fb_var_screeninfo &var, const fb_fix_screeninfo &fix, bool fixread, uint32_t width,
              uint32_t height, uint32_t bits, uint32_t pages);
 
 // True when the driver shows a mode other than the one found, so that the
 // real screen has to get the found one back before it is presented on.
-bool moved(const fb_var_screeninfo &var);
+bool awayfromfound(const fb_var_screeninfo &var);
 
 // The found mode put back on the driver.
 void restorefound(int fd);
@@ -34,11 +34,11 @@ bool emulate(uint32_t pages);
 // the presents stop.
 void stopemulating();
 
-bool emulating();
+bool drawsemulated();
 
 // True while the emulated screen is presented on a real one the runtime
 // knows and has mapped: the mode the program asked for is being shown.
-bool presenting();
+bool showsemulated();
 
 // The palette copy changed at these entries: the presented colours follow.
 void palettechanged(uint32_t first, uint32_t count);

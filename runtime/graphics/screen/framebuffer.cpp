@@ -38,7 +38,7 @@ fb_var_screeninfo vinfo;
 fb_fix_screeninfo finfo;
 
 void unmap() {
-    if (dseg.framebuf != nullptr && !rt::emulating()) pf::munmap(dseg.framebuf, dseg.framelen);
+    if (dseg.framebuf != nullptr && !rt::drawsemulated()) pf::munmap(dseg.framebuf, dseg.framelen);
     dseg.framebuf = nullptr;
     dseg.framelen = 0;
 }
@@ -121,7 +121,7 @@ answer askdriver(int fd, uint32_t w, uint32_t h, uint32_t bits) {
 // is taken at its word), and at the palette depths only when it takes the
 // palette too; everywhere else it draws on an emulated screen.
 bool showsdirectly(const answer &a, int fd, uint32_t w, uint32_t h, uint32_t bits) {
-    if (!a.put || (a.readback && !rt::applied(a.back, finfo, a.fixread, w, h, bits, 2))) return false;
+    if (!a.put || (a.readback && !rt::drawsdirectly(a.back, finfo, a.fixread, w, h, bits, 2))) return false;
     return dseg.scrdepth > 8 || rt::loadpalette(fd);
 }
 
@@ -138,10 +138,10 @@ void finish(const answer &a, int fd, bool direct) {
     } else {
         unmap();
         // The real screen keeps the mode it was found in.
-        if (a.readback && rt::moved(a.back)) rt::restorefound(fd);
+        if (a.readback && rt::awayfromfound(a.back)) rt::restorefound(fd);
         mapped = rt::emulate(2);
     }
-    if (!(direct ? mapped : rt::presenting())) {
+    if (!(direct ? mapped : rt::showsemulated())) {
         if (!a.put) diagnostic("Error setting variable information.");
         if (!a.fixread) diagnostic("Error reading fixed information.");
         if (!mapped) diagnostic("Failed to mmap.");
@@ -176,10 +176,14 @@ void setfbp() {
     choosedepth();
     uint32_t bits = vinfo.bits_per_pixel;
     bool direct = bits == 8 || bits == 16 || bits == 32;
-    if (direct && !applied(vinfo, finfo, fixread, vinfo.xres, vinfo.yres, bits, 1)) direct = false;
+    if (direct && !drawsdirectly(vinfo, finfo, fixread, vinfo.xres, vinfo.yres, bits, 1)) direct = false;
     if (direct || vinfo.xres == 0) {
         map(uint64_t{vinfo.xres} * vinfo.yres * (bits / 8), dseg.fbfd);
         dseg.bytesPerLine = static_cast<int32_t>(finfo.line_length);
+        // A driver that gives no line length is taken to have the layout the
+        // state record starts with (16 bits a pixel, no padding: 2560 for
+        // 1280 columns) whatever depth it reports; only the clear and
+        // programs that walk rows by bytesPerLine read it.
         if (dseg.bytesPerLine == 0) dseg.bytesPerLine = wrapmul(2, dseg.scrwidth);
     } else {
         unmap();
@@ -276,7 +280,7 @@ void intr98(void) {
 
 void intr99(int32_t page) {
     dseg.yoff = (static_cast<uint32_t>(page) & 1) * dseg.yres;
-    if (rt::emulating()) {
+    if (rt::drawsemulated()) {
         rt::present();
         return;
     }

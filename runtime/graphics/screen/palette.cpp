@@ -83,7 +83,7 @@ bool loadpalette(int fd) {
     setpal(palblu, 0);
     setpal(palgrn, 1);
     setpal(palred, 2);
-    if (emulating()) {
+    if (drawsemulated()) {
         palettechanged(0, 256);
         return true;
     }
@@ -121,7 +121,7 @@ void intr90(int32_t index, int32_t red, int32_t green, int32_t blue) {
     palette[4 * i] = static_cast<uint8_t>(blue);
     palette[4 * i + 1] = static_cast<uint8_t>(green);
     palette[4 * i + 2] = static_cast<uint8_t>(red);
-    if (rt::emulating())
+    if (rt::drawsemulated())
         rt::palettechanged(i, 1);
     else
         pf::ioctl(dseg.palfbfd, FBIOPUTCMAP, &dseg.regstruc);

@@ -40,7 +40,7 @@ uint32_t pack(uint32_t rgb, const packing &p) {
     return v;
 }
 
-bool standard(const fb_var_screeninfo &v) {
+bool isxrgb(const fb_var_screeninfo &v) {
     return v.red.offset == 16 && v.red.length == 8 && v.green.offset == 8 && v.green.length == 8 &&
            v.blue.offset == 0 && v.blue.length == 8;
 }

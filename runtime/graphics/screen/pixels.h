@@ -39,7 +39,7 @@ packing packingof(const fb_var_screeninfo &v);
 uint32_t pack(uint32_t rgb, const packing &p);
 
 // 8 bits a component, red at 16, green at 8, blue at 0: 0x00RRGGBB as it is.
-bool standard(const fb_var_screeninfo &v);
+bool isxrgb(const fb_var_screeninfo &v);
 
 // The tables the converters read: the real pixel of each palette index
 // (the index itself where the screen has a palette of its own) and, for a

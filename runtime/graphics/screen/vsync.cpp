@@ -45,7 +45,7 @@ int64_t frametime(const fb_var_screeninfo &v) {
 // Sleeps to the next multiple of the frame time on the monotonic clock: the
 // ticks stay evenly spaced however long each frame's drawing took, and a
 // signal that interrupts the sleep only resumes it.
-void sleeptotick(int64_t frame) {
+void sleeptoframe(int64_t frame) {
     int64_t next = (monotonic() / frame + 1) * frame;
     timespec until = {static_cast<time_t>(next / second), static_cast<long>(next % second)};
     while (pf::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until) == EINTR) {
@@ -63,7 +63,7 @@ void waitframe(int fd, const fb_var_screeninfo &var) {
     bool didwait = answered && monotonic() - before >= waited;
     if (didwait && frames.waits < 2) ++frames.waits;
     if (didwait || (answered && frames.waits >= 2)) return;
-    sleeptotick(frametime(var));
+    sleeptoframe(frametime(var));
 }
 
 void resetframes() { frames = {}; }

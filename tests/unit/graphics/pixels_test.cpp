@@ -46,8 +46,8 @@ fb_var_screeninfo layoutof(uint32_t bits, uint32_t r, uint32_t rl, uint32_t g, u
 TEST(Pixels, WordsPackIntoEachLayout) {
     fb_var_screeninfo rgb = layoutof(32, 16, 8, 8, 8, 0, 8), bgr = layoutof(32, 0, 8, 8, 8, 16, 8),
                       half = layoutof(16, 11, 5, 5, 6, 0, 5);
-    EXPECT_TRUE(rt::standard(rgb));
-    EXPECT_FALSE(rt::standard(bgr));
+    EXPECT_TRUE(rt::isxrgb(rgb));
+    EXPECT_FALSE(rt::isxrgb(bgr));
     EXPECT_EQ(rt::pack(0x123456, rt::packingof(rgb)), 0x123456u);
     EXPECT_EQ(rt::pack(0x123456, rt::packingof(bgr)), 0x563412u);
     EXPECT_EQ(rt::pack(0xFF8040, rt::packingof(half)), 0xFC08u);  // 31, 32, 8
