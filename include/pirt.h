@@ -221,12 +221,19 @@ pirt_divres sdivx(int32_t dividend, int32_t divisor); /* the same [arith] */
  * variable 0).  At most 64 dimensions.
  *
  * The source statement  DIM A(2, 3)  of integers, with A at offset 12 of the
- * main program's frame, compiles to:
+ * main program's frame, compiles to the call below. A program written by hand
+ * claims that frame first, as compiled code does on entry: at the start of
+ * progrm base0 is 0 and the heap pointer is heaplo, so the frame claimed
+ * then begins with the result cell.
  *
  *     static const int32_t dims[] = {2, 3};
+ *     dseg.base0 = intr3(32);          (by hand only: the main frame)
  *     dseg.baseary = dseg.base0;
  *     mkarray(dims, 2, 4, 12);
  *     ... element (i, j) is then (*(int32_t ***)(dseg.base0 + 12))[i][j]
+ *
+ * At size 8 every pointer cell is 8 bytes (the address, then 0x3FF00000),
+ * so a real array is not a double **: the reference shows its layout.
  * [heap] */
 uint8_t *mkarray(const int32_t *dims, int32_t n, int32_t size, int32_t offset);
 
@@ -241,7 +248,7 @@ int32_t intr2(void);                              /* remainder of the last sdiv 
 uint8_t *intr3(int32_t bytes);                    /* reserve in the area; 0 after error 2 [heap] */
 int32_t intr4(int32_t v);                         /* swap the bytes of each half [arith] */
 int32_t intr5(int32_t v);                         /* sign-extend the low byte [arith] */
-void intr6(void) __attribute__((noreturn));       /* restart the program [heap] */
+void intr6(void) __attribute__((noreturn));       /* restart the program [run] */
 int32_t intr7(int32_t dev);                       /* read a character [devices] */
 void intr8(int32_t dev, int32_t ch);              /* write a character [devices] */
 void intr9(int32_t dev);                          /* write CR LF [devices] */
@@ -256,13 +263,13 @@ void intr15(int32_t dev);                         /* close [devices] */
 void intr16(int32_t endvalue) __attribute__((noreturn)); /* end the run [errors] */
 void intr17(int32_t trapbits);                    /* which errors end the run [errors] */
 int32_t intr18(void);                             /* bytes left in the area [heap] */
-int32_t intr19(void);                             /* the rerun flag [heap] */
+int32_t intr19(void);                             /* the rerun flag [run] */
 uint8_t *intr20(void);                            /* the heap pointer [heap] */
 void intr21(uint8_t *p);                          /* set the heap pointer [heap] */
 int32_t intr22(void);                             /* last error number, cleared [errors] */
 void intr23(int32_t column, int32_t row);         /* place cursor and pen [console] */
 void intr24(int32_t handle, int32_t letter);      /* attach to device 3: i I o O [files] */
-void intr25(int32_t flag);                        /* set the rerun flag [heap] */
+void intr25(int32_t flag);                        /* set the rerun flag [run] */
 int32_t intr26(int32_t dev);                      /* read hexadecimal [numbers] */
 void intr27(int32_t dev, int32_t v);              /* write hexadecimal [numbers] */
 int32_t intr29(const uint8_t *name, int32_t mode);/* open a file: 0 read, 1 create [files] */
@@ -271,8 +278,8 @@ int32_t intr33(void);                             /* a key is waiting [console] 
 void intr39(int32_t first, int32_t ticks, int32_t third); /* tone: waits ticks of 54925 us [time] */
 void intr40(void);                                /* clear page 0; pen to (0, 0) [screen] */
 void intr41(int32_t x, int32_t y, int32_t colour); /* plot; the pen moves there [drawing] */
-void intr41a(int32_t x, int32_t y, int32_t colour); /* the same plot, under the name the
-                                                     runtime's own drawing calls [drawing] */
+void intr41a(int32_t x, int32_t y, int32_t colour); /* the same plot, a second name that
+                                                     compiled code may call [drawing] */
 void intr42(int32_t x, int32_t y, int32_t colour); /* line from the pen [drawing] */
 void intr43(int32_t x, int32_t y);                /* move the pen [drawing] */
 int32_t intr44(int32_t x, int32_t y);             /* read a pixel; 0 off the screen [drawing] */

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Goal: docs/reference.md is complete and its examples are true.
 Method: every function include/pirt.h declares has a row in one of the
-reference's tables of entry points, every section tag of the header names a
+reference's tables of entry points and a place in its index, every section tag of the header names a
 section, every text the runtime can print is listed, every picture it shows
 exists; and each C block that defines progrm is compiled as C99 against the
 simulated library (the flavour's compiler and link flags), run in a
@@ -25,11 +25,17 @@ declared = re.findall(r"^[\w ]+?\**\s*\b(\w+)\([^;]*\)[^;]*;", header, re.M)
 declared = [n for n in declared if n != "progrm"]  # the program's, not the runtime's
 rows = set()
 for line in ref.splitlines():
-    if line.startswith("| `"):
+    if line.lstrip().startswith("| `"):
         rows.update(re.findall(r"`(\w+)`", line.split("|")[1]))
+indextext = ref.split('<a id="index"></a>', 1)[-1]
+index = set(re.findall(r"`(\w+)`", indextext))
+for a, b in re.findall(r"`intr(\d+)` to `intr(\d+)`", indextext):  # a range names those between
+    index.update(f"intr{n}" for n in range(int(a), int(b) + 1))
 for name in declared:
     if name not in rows:
         failures.append(f"{name} (declared in pirt.h) has no row in the reference")
+    if name not in index:
+        failures.append(f"{name} (declared in pirt.h) is missing from the reference's index")
 if len(declared) < 100:
     failures.append(f"only {len(declared)} functions found in pirt.h: the pattern is wrong")
 
