@@ -12,6 +12,7 @@ namespace simclock {
 namespace {
 
 constexpr int64_t defaultepoch = 946684800;  // 2000-01-01 00:00:00 UTC
+constexpr int64_t lastepoch = 5869584000;   // 2156-01-01 00:00:00 UTC
 
 struct state {
     kind how;
@@ -41,27 +42,44 @@ int64_t reading() {
 
 }  // namespace
 
+bool parse(const char *text, setting &out, const char *&why) {
+    out = {kind::real, 0};
+    why = nullptr;
+    if (text == nullptr) return true;
+    if (strcmp(text, "fast") == 0) {
+        out.how = kind::fast;
+        return true;
+    }
+    if (strncmp(text, "virtual", 7) != 0 || (text[7] != 0 && text[7] != ':')) {
+        why = "is virtual, virtual:EPOCH or fast";
+        return false;
+    }
+    out = {kind::virt, defaultepoch};
+    if (text[7] == 0) return true;
+    char *end = nullptr;
+    errno = 0;
+    long long epoch = strtoll(text + 8, &end, 10);
+    // The date record keeps the year as year - 1900 in a byte: 1970 to 2155
+    // is what a virtual clock can show from its start.
+    if (text[8] == 0 || *end != 0 || errno != 0 || epoch < 0 || epoch >= lastepoch) {
+        why = "virtual:EPOCH wants seconds since 1970, 0 to 5869583999 (2155-12-31 23:59:59 UTC)";
+        return false;
+    }
+    out.epoch = epoch;
+    return true;
+}
+
 void fromsettings() {
     const char *c = settings::get().clock;
-    startreal(kind::real);
-    if (c == nullptr) return;
-    if (strcmp(c, "fast") == 0) {
-        timing.how = kind::fast;
-        return;
-    }
-    if (strncmp(c, "virtual", 7) != 0 || (c[7] != 0 && c[7] != ':')) {
-        fprintf(stderr, "PIRT_SIM_CLOCK is virtual, virtual:EPOCH or fast, not %s\n", c);
+    setting s;
+    const char *why;
+    if (!parse(c, s, why)) {
+        fprintf(stderr, "PIRT_SIM_CLOCK %s: %s\n", why, c);
         exit(2);
     }
-    int64_t epoch = defaultepoch;
-    char *end = nullptr;
-    if (c[7] == ':') epoch = strtoll(c + 8, &end, 10);
-    if (c[7] == ':' && (c[8] == 0 || *end != 0)) {
-        fprintf(stderr, "PIRT_SIM_CLOCK: virtual:EPOCH wants seconds since 1970: %s\n", c);
-        exit(2);
-    }
-    timing.how = kind::virt;
-    timing.epoch = epoch * second;
+    startreal(s.how);
+    if (s.how != kind::virt) return;
+    timing.epoch = s.epoch * second;
     timing.step = 1000;
 }
 

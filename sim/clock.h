@@ -20,6 +20,15 @@ enum class kind { real, fast, virt };
 
 constexpr int64_t second = 1000000000, frametime = second / 60;
 
+// A value of PIRT_SIM_CLOCK: its kind and, for the virtual clock, the
+// moment it starts at (seconds since 1970). False, with the reason, for one
+// it cannot take; null is the real clock.
+struct setting {
+    kind how;
+    int64_t epoch;
+};
+bool parse(const char *text, setting &out, const char *&why);
+
 // The kind and moment of PIRT_SIM_CLOCK, from the start again: real when
 // unset; a value it cannot take ends the process with a word.
 void fromsettings();

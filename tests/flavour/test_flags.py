@@ -28,6 +28,8 @@ elif sanitize == "address":
 else:
     need, never, static = {"-msse2", "-mfpmath=sse", "-fno-pie"}, {"-fsanitize=undefined"}, True
 
+need |= {"-D_FILE_OFFSET_BITS=64", "-D_TIME_BITS=64"}  # every flavour: past 2038 and 2 GiB
+
 with open(os.path.join(build, "compile_commands.json")) as f:
     commands = json.load(f)
 for wanted in ("runtime/core/state.cpp", "examples/echoargs.c"):

@@ -386,4 +386,47 @@ TEST(FileHandles, AttachCloseAndDefaults) {
     EXPECT_EQ(intr22(), 3);
 }
 
+// Offsets are 64 bits wide: device 3 opens, reads and writes a file past
+// 2 GiB, where a 32-bit offset refuses the open (EOVERFLOW) and the write
+// (EFBIG). The files are sparse, and the test moves the handle there itself
+// (device 3 reads and writes from where its handle stands).
+TEST(FileOffsets, PastTwoGigabytesBothWays) {
+    constexpr off_t past = (off_t{1} << 31) + 4096;
+    std::string path = rig::tempfile("");
+    {
+        int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, past + 100), 0);
+        ASSERT_EQ(pwrite(fd, "far", 3, past), 3);
+        ::close(fd);
+    }
+    int32_t in = openfile(path, 0);
+    ASSERT_GE(in, 0) << "a file past 2 GiB opens for reading";
+    intr24(in, 'i');
+    intr13(3);
+    ASSERT_EQ(lseek(in, past, SEEK_SET), past);
+    EXPECT_EQ(intr7(3), 'f');
+    EXPECT_EQ(intr7(3), 'a');
+    EXPECT_EQ(intr7(3), 'r');
+    intr32(in);
+
+    std::string out = rig::tempfile("");
+    int32_t fd = openfile(out, 1);
+    ASSERT_GE(fd, 0);
+    intr24(fd, 'O');
+    intr14(3);
+    ASSERT_EQ(lseek(fd, past, SEEK_SET), past);
+    for (char c : std::string("beyond")) intr8(3, c);
+    intr15(3);
+    intr32(fd);
+    EXPECT_EQ(dseg.errnum, 0);
+    int back = ::open(out.c_str(), O_RDONLY);
+    char got[6] = {};
+    EXPECT_EQ(pread(back, got, 6, past), 6);
+    ::close(back);
+    EXPECT_EQ(std::string(got, 6), "beyond");
+    unlink(path.c_str());
+    unlink(out.c_str());
+}
+
 }  // namespace

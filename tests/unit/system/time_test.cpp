@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include "clock.h"
 #include "rig.h"
 
 namespace {
@@ -58,6 +59,68 @@ TEST(Time, WaitsEndOnTheFirstReadingPastTheirLength) {
         uint32_t start = 4294967000u;
         c.wait();
         EXPECT_EQ(static_cast<uint32_t>(intr82()) - start, c.elapsed);
+    }
+}
+
+// Time is 64 bits wide: the date goes on past 2038-01-19 03:14:07 UTC,
+// where a 32-bit time_t wraps to 1901.
+TEST(Time, TheDatePast2038) {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    struct {
+        int64_t seconds;
+        uint8_t want[8];  // year - 1900, month, day, hour, minute, second, hundredths, weekday
+    } cases[] = {
+        {2147483647, {138, 1, 19, 3, 14, 7, 0, 2}},
+        {2147483648, {138, 1, 19, 3, 14, 8, 0, 2}},  // one second past the 32-bit end
+        {4102444800, {200, 1, 1, 0, 0, 0, 0, 5}},    // 2100-01-01, a Friday
+        {5869583999, {255, 12, 31, 23, 59, 59, 0, 3}},  // the record's last year, 2155
+    };
+    for (const auto &c : cases) {
+        sim::clock(c.seconds, 0, 0);
+        const uint8_t *d = intr95();
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(d[i], c.want[i]) << c.seconds << " field " << i;
+        EXPECT_EQ(dseg.time_t[0], static_cast<uint32_t>(c.seconds)) << "the record keeps the low word";
+    }
+}
+
+// PIRT_SIM_CLOCK's values: those a date record can show from the start
+// are taken, the rest refused with a reason.
+TEST(Time, VirtualClockSettings) {
+    struct {
+        const char *text;
+        bool taken;
+        simclock::kind how;
+        int64_t epoch;
+    } cases[] = {
+        {nullptr, true, simclock::kind::real, 0},
+        {"fast", true, simclock::kind::fast, 0},
+        {"virtual", true, simclock::kind::virt, 946684800},
+        {"virtual:0", true, simclock::kind::virt, 0},
+        {"virtual:4102444800", true, simclock::kind::virt, 4102444800},
+        {"virtual:5869583999", true, simclock::kind::virt, 5869583999},
+        {"virtual:5869584000", false, simclock::kind::real, 0},
+        {"virtual:-1", false, simclock::kind::real, 0},
+        {"virtual:", false, simclock::kind::real, 0},
+        {"virtual:12x", false, simclock::kind::real, 0},
+        {"virtual:99999999999999999999", false, simclock::kind::real, 0},
+        {"virtualx", false, simclock::kind::real, 0},
+        {"slow", false, simclock::kind::real, 0},
+    };
+    for (const auto &c : cases) {
+        simclock::setting s;
+        const char *why = nullptr;
+        bool taken = simclock::parse(c.text, s, why);
+        const char *name = c.text ? c.text : "(unset)";
+        ASSERT_EQ(taken, c.taken) << name;
+        if (!taken) {
+            EXPECT_NE(why, nullptr) << name;
+            continue;
+        }
+        EXPECT_EQ(s.how, c.how) << name;
+        if (c.how == simclock::kind::virt) {
+            EXPECT_EQ(s.epoch, c.epoch) << name;
+        }
     }
 }
 
