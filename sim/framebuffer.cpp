@@ -246,7 +246,9 @@ uint8_t *screenmemory(size_t bytes) {
 }
 
 bool screenshot(const char *path) {
+    init();  // a shot before the program's first call: the screen at start
     size_t n = size_t{display.s.xres} * display.s.yres;
+    if (n == 0) return false;
     uint32_t *pixels = static_cast<uint32_t *>(malloc(n * 4 + 1));
     uint8_t *rgbbytes = static_cast<uint8_t *>(malloc(n * 3 + 1));
     bool ok = pixels && rgbbytes && visible(pixels, n);

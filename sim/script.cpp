@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 namespace script {
 
@@ -161,23 +162,89 @@ int parseline(char *text, event &ev, const char **why) {
     return *why == nullptr ? 1 : -1;
 }
 
+namespace {
+
+// The longest line kept: an event's text fits it many times over. A longer
+// line is a mistake unless what is past this is part of a comment.
+constexpr size_t linemax = 4096;
+
+// True when the text holds a "#" outside a quoted text: the rest of its
+// line is a comment, however long.
+bool commented(const char *text) {
+    bool inquote = false;
+    for (const char *c = text; *c != 0; ++c) {
+        if (*c == '\\' && inquote && c[1] != 0) ++c;
+        else if (*c == '"') inquote = !inquote;
+        else if (*c == '#' && !inquote) return true;
+    }
+    return false;
+}
+
+// The next line of f into text (linemax bytes): 1 a line, 0 the end, -1 a
+// mistake. A NUL byte is one at once (so /dev/zero is refused, not read
+// for ever), and so is a line too long for an event.
+int readline(FILE *f, char *text, const char **why) {
+    size_t n = 0;
+    bool any = false, over = false;
+    int c;
+    while ((c = getc(f)) != EOF && c != '\n') {
+        any = true;
+        if (c == 0) {
+            *why = "a NUL byte: this is not a script";
+            return -1;
+        }
+        if (n < linemax - 1) text[n++] = static_cast<char>(c);
+        else over = true;
+    }
+    if (c == EOF && ferror(f)) {
+        *why = strerror(errno);
+        return -1;
+    }
+    text[n] = 0;
+    if (over && !commented(text)) {
+        *why = "a line of more than 4095 bytes that is not a comment";
+        return -1;
+    }
+    return any || c == '\n' ? 1 : 0;
+}
+
+// The events array grown by one; false when there is no memory for it.
+bool append(event *&events, size_t &room, size_t count, const event &ev) {
+    if (count == room) {
+        size_t more = room ? 2 * room : 64;
+        event *bigger = static_cast<event *>(realloc(events, more * sizeof(event)));
+        if (bigger == nullptr) return false;
+        events = bigger;
+        room = more;
+    }
+    events[count] = ev;
+    return true;
+}
+
+}  // namespace
+
 event *parsefile(const char *path, size_t *count, int *line, const char **why) {
     *count = 0;
     *line = 0;
+    struct stat sb;
     FILE *f = fopen(path, "r");
-    if (f == nullptr) {
-        *why = strerror(errno);
+    if (f == nullptr || fstat(fileno(f), &sb) != 0 || S_ISDIR(sb.st_mode)) {
+        *why = f == nullptr ? strerror(errno) : "a folder, not a script";
+        if (f != nullptr) fclose(f);
         return nullptr;
     }
     event *events = nullptr;
     size_t room = 0;
-    char text[4096];
+    static char text[linemax];
     int64_t lastframe = 0, lastms = 0;
     *why = nullptr;
-    while (*why == nullptr && fgets(text, sizeof text, f) != nullptr) {
-        ++*line;
+    while (*why == nullptr) {
+        ++*line;  // the line being read, for a mistake in it
+        int got = readline(f, text, why);
+        if (got == 0) --*line;
+        if (got <= 0) break;
         event ev;
-        int got = parseline(text, ev, why);
+        got = parseline(text, ev, why);
         if (got <= 0) continue;
         int64_t &last = ev.byframe ? lastframe : lastms;
         if (ev.when < last) {
@@ -186,16 +253,8 @@ event *parsefile(const char *path, size_t *count, int *line, const char **why) {
         }
         last = ev.when;
         ev.line = *line;
-        if (*count == room) {
-            room = room ? 2 * room : 64;
-            event *more = static_cast<event *>(realloc(events, room * sizeof(event)));
-            if (more == nullptr) {
-                *why = "no memory for the script";
-                break;
-            }
-            events = more;
-        }
-        events[(*count)++] = ev;
+        if (!append(events, room, *count, ev)) *why = "no memory for the script";
+        else ++*count;
     }
     fclose(f);
     if (*why != nullptr) {

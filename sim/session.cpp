@@ -38,6 +38,7 @@ struct state {
     event *script;
     size_t events, next;
     bool scripted, hungup;
+    bool mousefull;  // a packet found the mouse's queue full (said once)
     char input[inputmax];  // bytes waiting on the console's input, from inputat
     size_t inputat, inputend;
     char folder[pathmax], expect[pathmax];
@@ -158,7 +159,11 @@ void apply(const event &ev) {
     case what::mouse: {
         uint8_t p[3];
         script::packet(ev, p);
-        sim::mousebytes(p, 3);
+        if (!sim::mousebytes(p, 3) && !play.mousefull) {
+            play.mousefull = true;
+            fprintf(stderr, "PIRT_SIM_INPUT: line %d: the program has not read the mouse, whose queue is full: "
+                            "packets that do not fit are dropped\n", ev.line);
+        }
         break;
     }
     case what::shot: shot(ev); break;

@@ -313,9 +313,9 @@ void mouse(bool present) {
     if (present && seam.mice[0] < 0 && pipe2(seam.mice, O_NONBLOCK | O_CLOEXEC) != 0) abort();
 }
 
-void mousebytes(const uint8_t *bytes, size_t n) {
+bool mousebytes(const uint8_t *bytes, size_t n) {
     mouse(true);
-    if (::write(seam.mice[1], bytes, n) != static_cast<ssize_t>(n)) abort();
+    return ::write(seam.mice[1], bytes, n) == static_cast<ssize_t>(n);
 }
 
 void mousepacket(uint8_t buttons, uint8_t dx, uint8_t dy) {

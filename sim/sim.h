@@ -108,7 +108,9 @@ void keydown(int code, bool down);
 // 3 bytes a packet. A redirect of /dev/input/mice to a file of packets does
 // the same for a desktop run.
 void mouse(bool present);
-void mousebytes(const uint8_t *bytes, size_t n);
+// False, with nothing queued, when the queue is full (a program that reads
+// no mouse); up to 3 bytes go in whole or not at all.
+bool mousebytes(const uint8_t *bytes, size_t n);
 void mousepacket(uint8_t buttons, uint8_t dx, uint8_t dy);
 
 // The clock (clock.h): as the settings say after reset, or from here on

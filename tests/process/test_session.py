@@ -106,6 +106,17 @@ with tempfile.TemporaryDirectory() as tmp:
     late = run(tmp / "late", "frame 5 keys \"a\"\nframe 2 keys \"b\"\n")
     expect(late.returncode == 2 and b":2:" in late.stderr, "events out of order are a mistake", repr(late.stderr))
 
+    # More mouse packets at once than the mouse's queue holds (64 KiB): the
+    # program runs on, the packets that do not fit are dropped with a word.
+    flood = run(tmp / "flood", "frame 0 mouse 1 0\n" * 25000 + "frame 30 shot c.png\n")
+    expect(flood.returncode == 0 and b"queue is full" in flood.stderr and (tmp / "flood" / "c.png").exists(),
+           "a mouse backlog is dropped with a word, and the program goes on", f"{flood.returncode} {flood.stderr[-300:]!r}")
+    # A shot before the program's first call: the screen as it starts.
+    early = run(tmp / "early", "frame 0 shot z.png\n")
+    zw = png_pixels(tmp / "early" / "z.png")[:2] if (tmp / "early" / "z.png").exists() else None
+    expect(early.returncode == 0 and zw == (1280, 720), "a shot at frame 0 is the start-up screen",
+           f"{early.returncode} {zw} {early.stderr[-300:]!r}")
+
     # Pictures compared: the approved picture passes, a pixel changed fails.
     expected = tmp / "expected"
     expected.mkdir()
