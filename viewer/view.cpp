@@ -64,6 +64,7 @@ struct viewer {
     int buttons = 0;     // the mouse's buttons, as the window's events left them
     // --record: the session's input written as a script; --replay: one
     // played back, events from nextevent on still to come.
+    const char *recordpath = nullptr;
     FILE *record = nullptr;
     script::event *replay = nullptr;
     size_t events = 0, nextevent = 0;
@@ -573,14 +574,9 @@ int options(int argc, char **argv, int &first) {
                 fprintf(stderr, "pirt-view: --scale takes 1 to 16\n");
                 return 125;
             }
-        } else if (strcmp(option, "--record") == 0 && v.record == nullptr && v.replay == nullptr) {
-            v.record = fopen(value, "w");
-            if (v.record == nullptr) {
-                fprintf(stderr, "pirt-view: --record %s: %s\n", value, strerror(errno));
-                return 125;
-            }
-            fprintf(v.record, "# a session recorded by pirt-view: frame N is after the program's Nth wait\n");
-        } else if (strcmp(option, "--replay") == 0 && v.record == nullptr && v.replay == nullptr) {
+        } else if (strcmp(option, "--record") == 0 && v.recordpath == nullptr && v.replay == nullptr) {
+            v.recordpath = value;  // opened once the command is accepted: a refused one destroys nothing
+        } else if (strcmp(option, "--replay") == 0 && v.recordpath == nullptr && v.replay == nullptr) {
             int line;
             const char *why;
             v.replay = script::parsefile(value, &v.events, &line, &why);
@@ -597,6 +593,17 @@ int options(int argc, char **argv, int &first) {
         return 125;
     }
     return -1;
+}
+
+// --record's file, written from the start.
+bool openrecording() {
+    v.record = fopen(v.recordpath, "w");
+    if (v.record == nullptr) {
+        fprintf(stderr, "pirt-view: --record %s: %s\n", v.recordpath, strerror(errno));
+        return false;
+    }
+    fprintf(v.record, "# a session recorded by pirt-view: frame N is after the program's Nth wait\n");
+    return true;
 }
 
 // No window can open without a display: one line, before SDL says more.
@@ -619,6 +626,7 @@ int main(int argc, char **argv) {
     signal(SIGPIPE, SIG_IGN);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // whole pixels at every scale
     if (!opendisplay()) return 1;
+    if (v.recordpath != nullptr && !openrecording()) return 125;
     makelink();
     v.window = SDL_CreateWindow("pirt-view", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, 0);
     if (v.window == nullptr) die("a window");

@@ -102,6 +102,20 @@ class View(unittest.TestCase):
         self.assertEqual(r.returncode, 125)
         self.assertIn("usage:", r.stderr)
 
+    def test_a_refused_command_leaves_the_recording_file_alone(self):
+        bare = withoutdisplay()
+        with tempfile.TemporaryDirectory() as folder:
+            kept = os.path.join(folder, "kept.script")
+            for args in (["--record", kept, "--replay", kept, "true"], ["--record", kept],
+                         ["--record", kept, "--scale", "99", "true"], ["--record", kept, "true"]):
+                with open(kept, "w") as f:
+                    f.write("frame 1 keys \"a\"\n")
+                with self.subTest(args=args):
+                    r = self.view(*args, env=bare, timeout=10)
+                    self.assertNotEqual(r.returncode, 0)
+                    with open(kept) as f:
+                        self.assertEqual(f.read(), "frame 1 keys \"a\"\n", "the file was touched")
+
     def test_no_display_is_one_line_and_status_1(self):
         bare = withoutdisplay()
         r = self.view("true", env=bare, timeout=10)
