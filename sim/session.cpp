@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -39,6 +40,8 @@ struct state {
     size_t events, next;
     bool scripted, hungup;
     bool mousefull;  // a packet found the mouse's queue full (said once)
+    bool cursorhidden;  // the console's cursor, as the bytes written to it left it
+    char tail[6];       // the last bytes written to the console, to see those
     char input[inputmax];  // bytes waiting on the console's input, from inputat
     size_t inputat, inputend;
     char folder[pathmax], expect[pathmax];
@@ -70,8 +73,36 @@ bool reached(const event &ev) {
 
 [[noreturn]] void failrun(const char *message) {
     fprintf(stderr, "PIRT_SIM_EXPECT: %s\n", message);
-    if (play.haveterminal) ::tcsetattr(0, TCSANOW, &play.found);  // raw mode off, as the end would
+    // The terminal as the end would leave it: raw mode off, the cursor shown.
+    if (play.cursorhidden) (void)!::write(1, "\033[?25h", 6);
+    if (play.haveterminal) ::tcsetattr(0, TCSANOW, &play.found);
     exit(1);
+}
+
+// The picture taken written as `actual`, and what the message says of it.
+void takeactual(const char *actual, char *said, size_t room) {
+    if (sim::screenshot(actual))
+        snprintf(said, room, "the picture taken is %s", actual);
+    else
+        snprintf(said, room, "the picture taken could not be written to %s (%s)", actual, strerror(errno));
+}
+
+// Why the expected picture did not load: it is not there (to be approved),
+// or it is and cannot be read as a picture.
+[[noreturn]] void unreadable(const char *expected, const char *actual) {
+    constexpr size_t room = 3 * pathmax;
+    char taken[room], message[2 * room];
+    struct stat sb;
+    bool missing = ::stat(expected, &sb) != 0 && errno == ENOENT;
+    const char *why = missing ? "" : S_ISDIR(sb.st_mode) ? "a folder" : stbi_failure_reason();
+    takeactual(actual, taken, sizeof taken);
+    if (missing)
+        snprintf(message, sizeof message, "no expected picture %s: %s; look at it, and give it that name to approve it",
+                 expected, taken);
+    else
+        snprintf(message, sizeof message, "the expected picture %s cannot be read (%s): %s", expected,
+                 why != nullptr ? why : "not a picture", taken);
+    failrun(message);
 }
 
 // Pixels of the shown page that differ from the expected RGB picture, in
@@ -102,12 +133,7 @@ void compare(const char *name) {
     if (n == 0 || shown == nullptr || diff == nullptr || !sim::visible(shown, n)) failrun("a shot, and no screen to take");
     int w = 0, h = 0, channels = 0;
     uint8_t *want = stbi_load(expected, &w, &h, &channels, 3);
-    if (want == nullptr) {
-        sim::screenshot(actual);
-        snprintf(message, sizeof message, "no expected picture %s: the picture taken is %s; look at it, and give it "
-                                          "that name to approve it", expected, actual);
-        failrun(message);
-    }
+    if (want == nullptr) unreadable(expected, actual);
     size_t first = 0, differ = 0;
     bool samesize = uint32_t(w) == s.xres && uint32_t(h) == s.yres;
     if (samesize) differ = differences(shown, want, n, diff, first);
@@ -117,15 +143,16 @@ void compare(const char *name) {
         free(diff);
         return;
     }
-    sim::screenshot(actual);
+    char taken[namemax + 64];
+    takeactual(actual, taken, sizeof taken);
     if (!samesize) {
-        snprintf(message, sizeof message, "shot %s is %ux%u, the expected picture %s %dx%d; the picture taken is %s",
-                 name, s.xres, s.yres, expected, w, h, actual);
+        snprintf(message, sizeof message, "shot %s is %ux%u, the expected picture %s %dx%d; %s", name, s.xres, s.yres,
+                 expected, w, h, taken);
     } else {
-        stbi_write_png(diffname, int(s.xres), int(s.yres), 3, diff, int(s.xres) * 3);
-        snprintf(message, sizeof message, "shot %s differs from %s in %zu pixels, the first at (%zu, %zu); the picture "
-                 "taken is %s, the differing pixels in red in %s", name, expected, differ, first % s.xres, first / s.xres,
-                 actual, diffname);
+        bool wrote = stbi_write_png(diffname, int(s.xres), int(s.yres), 3, diff, int(s.xres) * 3) != 0;
+        snprintf(message, sizeof message, "shot %s differs from %s in %zu pixels, the first at (%zu, %zu); %s%s%s", name,
+                 expected, differ, first % s.xres, first / s.xres, taken,
+                 wrote ? ", the differing pixels in red in " : "", wrote ? diffname : "");
     }
     failrun(message);
 }
@@ -235,6 +262,17 @@ ssize_t readinput(void *buf, size_t n) {
 int waiting() {
     due();
     return static_cast<int>(play.inputend - play.inputat);
+}
+
+void consolewrote(const void *bytes, size_t n) {
+    static const char hide[] = "\033[?25l", show[] = "\033[?25h";
+    const char *b = static_cast<const char *>(bytes);
+    for (size_t i = 0; i < n; ++i) {
+        memmove(play.tail, play.tail + 1, sizeof play.tail - 1);
+        play.tail[sizeof play.tail - 1] = b[i];
+        if (memcmp(play.tail, hide, 6) == 0) play.cursorhidden = true;
+        if (memcmp(play.tail, show, 6) == 0) play.cursorhidden = false;
+    }
 }
 
 void pushinput(uint8_t byte) { addinput(reinterpret_cast<const char *>(&byte), 1); }  // as if typed

@@ -63,6 +63,10 @@ ssize_t readinput(void *buf, size_t n);
 int waiting();
 void pushinput(uint8_t byte);
 
+// Bytes the program wrote to its console: the session sees whether they
+// left the cursor hidden, for a run that a failed comparison ends.
+void consolewrote(const void *bytes, size_t n);
+
 // Keeps the terminal settings the program found on descriptor 0, so that a
 // run ended by a failed comparison gives them back.
 void terminal(const void *termios);

@@ -376,6 +376,7 @@ ssize_t write(int fd, const void *buf, size_t n) {
         if (r > 0) seam.printerused += static_cast<size_t>(r);
     } else {
         r = ::write(fd, buf, n);
+        if (fd == 1 && r > 0) session::consolewrote(buf, static_cast<size_t>(r));
     }
     record(fd, 'w', n, r);
     return r;

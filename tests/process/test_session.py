@@ -147,9 +147,26 @@ with tempfile.TemporaryDirectory() as tmp:
           "a changed picture ends the run with status 1 and says so", f"{differ.returncode} {differ.stderr!r}")
     expect((expected / "b-actual.png").exists() and (expected / "b-diff.png").exists(),
           "the picture taken and the differing pixels are left beside the expected one")
+    last = max(differ.stdout.rfind(b"\x1b[?25l"), differ.stdout.rfind(b"\x1b[?25h"))
+    expect(last >= 0 and differ.stdout[last:last + 6] == b"\x1b[?25h",
+           "a failed comparison gives the console's cursor back", repr(differ.stdout[-40:]))
     missing = run(tmp / "five", env={"PIRT_SIM_EXPECT": str(tmp / "nothing-here")})
-    expect(missing.returncode == 1 and b"no expected picture" in missing.stderr, "a missing expected picture fails",
-          repr(missing.stderr))
+    expect(missing.returncode == 1 and b"no expected picture" in missing.stderr
+           and b"could not be written" in missing.stderr,
+           "a missing expected folder fails, and says the picture taken could not be written", repr(missing.stderr))
+    # An expected picture that is there but is no picture: said so, not "approve it".
+    broken = tmp / "broken"
+    broken.mkdir()
+    (broken / "a.png").write_bytes((expected / "a.png").read_bytes()[:40])  # truncated
+    (broken / "b.png").mkdir()                                               # a folder
+    for name, env in (("truncated", {"PIRT_SIM_EXPECT": str(broken)}),):
+        r = run(tmp / "six", env=env)
+        expect(r.returncode == 1 and b"a.png cannot be read" in r.stderr and b"approve" not in r.stderr,
+               f"a {name} expected picture is said to be unreadable", repr(r.stderr))
+    (broken / "a.png").write_bytes((tmp / "one" / "a.png").read_bytes())
+    r = run(tmp / "seven", env={"PIRT_SIM_EXPECT": str(broken)})
+    expect(r.returncode == 1 and b"b.png cannot be read (a folder)" in r.stderr,
+           "an expected picture that is a folder is said to be one", repr(r.stderr))
 
     # The catch game's 600 frames, ten seconds of virtual time, in a moment.
     t0 = time.monotonic()
