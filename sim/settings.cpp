@@ -19,7 +19,7 @@ constexpr field fields[] = {
     {"PIRT_SIM_FRAMES", &record::frames},         {"PIRT_SIM_VIEW", &record::view},
     {"PIRT_SIM_CLOCK", &record::clock},           {"PIRT_SIM_INPUT", &record::input},
     {"PIRT_SIM_EXPECT", &record::expect},         {"PIRT_SIM_CALLS", &record::calls},
-    {"PIRT_SIM_REFUSE", &record::refuse},
+    {"PIRT_SIM_REFUSE", &record::refuse},         {"PIRT_SIM_PRINTER", &record::printer},
 };
 constexpr int nfields = sizeof fields / sizeof fields[0];
 static_assert(nfields * sizeof(const char *) == sizeof(record), "a name for every field");
@@ -32,6 +32,7 @@ bool read;
 const char *const names[] = {
     fields[0].name, fields[1].name, fields[2].name,  fields[3].name,  fields[4].name,  fields[5].name, fields[6].name,
     fields[7].name, fields[8].name, fields[9].name, fields[10].name, fields[11].name, fields[12].name,
+    fields[13].name,
 };
 const int count = nfields;
 static_assert(sizeof names / sizeof names[0] == nfields);

@@ -20,6 +20,7 @@ struct record {
     const char *expect;      // PIRT_SIM_EXPECT     the approved pictures' folder
     const char *calls;       // PIRT_SIM_CALLS      the seam calls made, written at exit
     const char *refuse;      // PIRT_SIM_REFUSE     CALL:SKIP:ERRNO
+    const char *printer;     // PIRT_SIM_PRINTER    the file /dev/usb/lp0's bytes go to
 };
 
 // The record, read at the first call.

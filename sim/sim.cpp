@@ -222,6 +222,17 @@ int opendevice(const char *path) {
     return -2;  // not a device of the Pi
 }
 
+// The printer served by a file of the desktop's: made empty at the first
+// open of the process, as a printer starts with a fresh page, and written
+// on after that.
+int openprinterfile(const char *file, int flags) {
+    static bool begun;
+    int extra = begun ? O_APPEND : O_CREAT | O_TRUNC;
+    int fd = ::open(file, flags | extra, 0666);
+    if (fd >= 0) begun = true;
+    return fd;
+}
+
 bool sameas(int fd, int devfd) {
     if (fd < 0 || devfd < 0) return false;
     struct stat a, b;
@@ -342,9 +353,12 @@ namespace pf {
 
 int open(const char *path, int flags) {
     if (refused(c_open)) return -1;
-    path = redirected(path);
-    int fd = opendevice(path);
-    return fd != -2 ? fd : ::open(path, flags);
+    const char *to = redirected(path);
+    if (strcmp(path, "/dev/usb/lp0") == 0 && to == path && settings::get().printer != nullptr)
+        to = settings::get().printer;
+    if (to != path && strcmp(path, "/dev/usb/lp0") == 0) return openprinterfile(to, flags);
+    int fd = opendevice(to);
+    return fd != -2 ? fd : ::open(to, flags);
 }
 
 int creat(const char *path, mode_t mode) {

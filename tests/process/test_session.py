@@ -168,6 +168,19 @@ with tempfile.TemporaryDirectory() as tmp:
     expect(r.returncode == 1 and b"b.png cannot be read (a folder)" in r.stderr,
            "an expected picture that is a folder is said to be one", repr(r.stderr))
 
+    # The simulated printer: its bytes in the file PIRT_SIM_PRINTER (or a
+    # redirect of /dev/usb/lp0) names, made afresh by each run.
+    printer = str(bin_dir / "tests" / "process" / "printer")
+    for setting in ("PIRT_SIM_PRINTER", "PIRT_SIM_REDIRECT"):
+        paper = tmp / f"paper-{setting}"
+        value = str(paper) if setting == "PIRT_SIM_PRINTER" else f"/dev/usb/lp0={paper}"
+        for word in ("longer-words", "short"):
+            r = subprocess.run(emu + [printer, word], stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+                               env=dict(os.environ, **{setting: value}))
+            got = paper.read_bytes() if paper.exists() else None
+            expect(r.returncode == 0 and got == word.encode(), f"{setting}: the printed bytes, and only this run's",
+                   f"{r.returncode} {got!r} {r.stdout[-200:]!r}")
+
     # The catch game's 600 frames, ten seconds of virtual time, in a moment.
     t0 = time.monotonic()
     r = run(tmp / "game", "frame 700 hangup\n", program=str(bin_dir / "examples" / "catch-sim"))
