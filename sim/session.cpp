@@ -181,7 +181,10 @@ void addinput(const char *bytes, size_t n) {
 void apply(const event &ev) {
     switch (ev.kind) {
     case what::keys: addinput(ev.text, ev.length); break;
-    case what::press: sim::keydown(ev.code, true); break;
+    case what::press:
+        sim::keydown(ev.code, true);
+        sim::presslock(ev.code);
+        break;
     case what::release: sim::keydown(ev.code, false); break;
     case what::mouse: {
         uint8_t p[3];

@@ -335,6 +335,12 @@ void mousepacket(uint8_t buttons, uint8_t dx, uint8_t dy) {
 }
 
 void lockflags(uint8_t flags) { seam.lockflags = flags; }
+
+void presslock(int code) {
+    // The console's lock flags: Scroll Lock 1, Num Lock 2, Caps Lock 4.
+    uint8_t bit = code == KEY_SCROLLLOCK ? 1 : code == KEY_NUMLOCK ? 2 : code == KEY_CAPSLOCK ? 4 : 0;
+    seam.lockflags ^= bit;
+}
 void eventdevice(bool present) { seam.eventpresent = present; }
 
 void inputsbefore(int n) { seam.before = n < 0 ? 0 : n > 4 ? 4 : n; }

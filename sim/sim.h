@@ -97,6 +97,9 @@ size_t printed(uint8_t *buf, size_t max);
 // The key-state sources: the lock flags answered to KDGKBLED on standard
 // input, and the event device /dev/input/event0 with its key bitmap.
 void lockflags(uint8_t flags);
+// A press of a lock key (the kernel's KEY_CAPSLOCK, KEY_NUMLOCK,
+// KEY_SCROLLLOCK) toggles its lock, as on a keyboard; other keys do nothing.
+void presslock(int code);
 void eventdevice(bool present);
 // The keyboard moved to /dev/input/event<n>: n event devices of another
 // kind (power buttons: no keyboard keys) come first, 0 to 4.

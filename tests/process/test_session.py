@@ -106,6 +106,13 @@ with tempfile.TemporaryDirectory() as tmp:
     late = run(tmp / "late", "frame 5 keys \"a\"\nframe 2 keys \"b\"\n")
     expect(late.returncode == 2 and b":2:" in late.stderr, "events out of order are a mistake", repr(late.stderr))
 
+    # A lock key pressed in the script toggles its lock, as on a keyboard.
+    locked = run(tmp / "locked", SCRIPT.replace("frame 8 press KEY_LEFTSHIFT\n",
+                                                "frame 8 press KEY_LEFTSHIFT\nframe 8 press KEY_CAPSLOCK\n"))
+    lines = text(locked).splitlines()
+    expect(len(lines) >= 4 and lines[3] == "00000142", "a scripted Caps Lock sets its lock in the key state",
+           repr(lines[3:4]))
+
     # More mouse packets at once than the mouse's queue holds (64 KiB): the
     # program runs on, the packets that do not fit are dropped with a word.
     flood = run(tmp / "flood", "frame 0 mouse 1 0\n" * 25000 + "frame 30 shot c.png\n")

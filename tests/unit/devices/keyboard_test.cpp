@@ -248,6 +248,20 @@ TEST(KeyState, LocksAndKeysDown) {
     }
 }
 
+TEST(KeyState, ALockKeyTogglesItsLock) {
+    struct {
+        int code;
+        int32_t word;  // the lock bits of intrinsic 93 after the press
+    } presses[] = {
+        {KEY_CAPSLOCK, 0x40}, {KEY_NUMLOCK, 0x60}, {KEY_SCROLLLOCK, 0x70}, {KEY_A, 0x70},
+        {KEY_CAPSLOCK, 0x30}, {KEY_NUMLOCK, 0x10}, {KEY_SCROLLLOCK, 0x00},
+    };
+    for (auto p : presses) {
+        sim::presslock(p.code);
+        EXPECT_EQ(intr93() & 0xF0, p.word) << p.code;
+    }
+}
+
 TEST(KeyState, WithoutTheEventDeviceKeysKeepTheirLastFetch) {
     sim::lockflags(K_NUMLOCK);
     dseg.kdfd = eventdevice();  // absent: -1, and nothing fetched yet
