@@ -17,6 +17,7 @@
 #include <stb_image_write.h>
 
 #include "graphics/screen/pixels.h"
+#include "clock.h"
 #include "settings.h"
 #include "simfb.h"
 #include "session.h"
@@ -366,7 +367,9 @@ int putcmap(const fb_cmap &c) {
 }
 
 // Every wait is counted and makes a picture where the environment asks;
-// then it behaves as the kind set, a viewer's display always waiting.
+// then it behaves as the kind set, a viewer's display always waiting: on
+// the virtual clock too (a replay in the window is timed by the virtual
+// clock and paced by the window), but not on the fast one.
 int waitforvsync() {
     ++display.s.vsyncs;
     frame();
@@ -375,12 +378,12 @@ int waitforvsync() {
         errno = ENOTTY;
         return -1;
     }
-    if (over) return 0;
-    if (simview::on()) {
+    if (simview::on() && simclock::now() != simclock::kind::fast) {
         simview::vblank();
-    } else if (display.vsynckind == sim::vsync::waits) {
-        sim::sleeptotick();
+        return 0;
     }
+    if (over) return 0;
+    if (display.vsynckind == sim::vsync::waits) sim::sleeptotick();
     return 0;
 }
 

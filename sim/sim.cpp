@@ -213,7 +213,7 @@ int opendevice(const char *path) {
         return dup(seam.eventfd);
     }
     if (strcmp(path, "/dev/input/mice") == 0) {
-        if (simview::on()) return simview::openmice();
+        if (simview::on() && !session::ownsinput()) return simview::openmice();
         if (!seam.micepresent) return absent();
         return dup(seam.mice[0]);
     }
@@ -425,7 +425,9 @@ int ioctl(int fd, unsigned long request, void *arg) {
         return r;
     }
     if (fd == 0 && request == KDGKBLED) {
-        if (!simview::lockflags(static_cast<uint8_t *>(arg))) *static_cast<uint8_t *>(arg) = seam.lockflags;
+        // A script's input is the session's, with a viewer too (its replay).
+        if (session::ownsinput() || !simview::lockflags(static_cast<uint8_t *>(arg)))
+            *static_cast<uint8_t *>(arg) = seam.lockflags;
         return 0;
     }
     if (sameas(fd, simfb::memfd())) return simfb::ioctl(request, arg);
@@ -444,7 +446,7 @@ int ioctl(int fd, unsigned long request, void *arg) {
         }
     }
     if (request == EVIOCGKEY(sizeof seam.keys) && sameas(fd, seam.eventfd)) {
-        if (!simview::keys(static_cast<uint8_t *>(arg))) memcpy(arg, seam.keys, sizeof seam.keys);
+        if (session::ownsinput() || !simview::keys(static_cast<uint8_t *>(arg))) memcpy(arg, seam.keys, sizeof seam.keys);
         return static_cast<int>(sizeof seam.keys);
     }
     return ::ioctl(fd, request, arg);

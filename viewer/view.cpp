@@ -62,12 +62,11 @@ struct viewer {
     // screen. Movements are sent to bring it to the window's pointer.
     int px = 0, py = 0;
     int buttons = 0;     // the mouse's buttons, as the window's events left them
-    // --record: the session's input written as a script; --replay: one
-    // played back, events from nextevent on still to come.
+    // --record: the session's input written as a script; --replay: one that
+    // the program plays itself, as it would without a window.
     const char *recordpath = nullptr;
     FILE *record = nullptr;
-    script::event *replay = nullptr;
-    size_t events = 0, nextevent = 0;
+    const char *replay = nullptr;
     unsigned shown = 0;  // frames drawn in the window
     double firstcpu = 0, firstat = 0;  // processor time and clock at the first frame shown
     double startedat = 0;              // the clock when the program started
@@ -174,6 +173,13 @@ void start(char **argv) {
     if (v.child < 0) die("a pseudo-terminal");
     if (v.child == 0) {
         setenv("PIRT_SIM_VIEW", v.folder.c_str(), 1);
+        if (v.replay != nullptr) {
+            // The headless replay's own settings: the program reads the
+            // script at its frames on the virtual clock, so the window shows
+            // exactly what a run without it gives, paced by the window.
+            setenv("PIRT_SIM_INPUT", v.replay, 1);
+            setenv("PIRT_SIM_CLOCK", "virtual", 1);
+        }
         execvp(argv[0], argv);
         fprintf(stderr, "pirt-view: %s: %s\n", argv[0], strerror(errno));
         _exit(127);
@@ -396,6 +402,11 @@ bool dropnexttext = false;
 int onscreen(int windowpixels) { return windowpixels / (v.scale > 0 ? v.scale : 1); }
 
 void handle(const SDL_Event &e) {
+    // While a script plays, the program takes no input from the window: the
+    // viewer's own key (F12) and closing the window still work.
+    bool playing = v.replay != nullptr;
+    if (playing && e.type != SDL_KEYDOWN && e.type != SDL_WINDOWEVENT) return;
+    if (playing && e.type == SDL_KEYDOWN && e.key.keysym.sym != SDLK_F12) return;
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -435,27 +446,6 @@ void handle(const SDL_Event &e) {
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) v.redraw = true;
         break;
-    }
-}
-
-// --replay: the events whose frame (or time since the start) has come, as
-// if typed in the window. A shot is the headless run's; a hang-up ends the
-// console's input there and is not played.
-void replaydue() {
-    uint32_t frames = vsyncs();
-    double ms = (now() - v.startedat) * 1e3;
-    while (v.nextevent < v.events) {
-        const script::event &ev = v.replay[v.nextevent];
-        if (ev.byframe ? frames < ev.when : ms < double(ev.when)) return;
-        ++v.nextevent;
-        if (ev.kind == script::what::keys) {
-            send(std::string(ev.text, ev.length));
-        } else if (ev.kind == script::what::press || ev.kind == script::what::release) {
-            setkey(ev.code, ev.kind == script::what::press);
-            (void)!pwrite(v.statefd, v.keys, sizeof v.keys, offsetof(view::viewstate, keys));
-        } else if (ev.kind == script::what::mouse) {
-            mouseto(v.px + ev.dx, v.py + ev.dy, ev.buttons);
-        }
     }
 }
 
@@ -553,7 +543,8 @@ const char usage[] =
     "it. The window closes when the program ends, and pirt-view exits with its status.\n"
     "--record FILE writes the session's input as a script (PIRT_SIM_INPUT's form: keys,\n"
     "key state and mouse packets at the frames they came); --replay FILE plays one in the\n"
-    "window. PIRT_SIM_CLOCK=virtual PIRT_SIM_INPUT=FILE PROGRAM replays it without one.\n";
+    "window, frame-exact: the program reads it as PIRT_SIM_CLOCK=virtual PIRT_SIM_INPUT=FILE\n"
+    "PROGRAM does without a window, and the window's input does not reach it meanwhile.\n";
 
 // The options before the program, or an exit status to leave with at once.
 int options(int argc, char **argv, int &first) {
@@ -577,13 +568,16 @@ int options(int argc, char **argv, int &first) {
         } else if (strcmp(option, "--record") == 0 && v.recordpath == nullptr && v.replay == nullptr) {
             v.recordpath = value;  // opened once the command is accepted: a refused one destroys nothing
         } else if (strcmp(option, "--replay") == 0 && v.recordpath == nullptr && v.replay == nullptr) {
+            size_t events;
             int line;
             const char *why;
-            v.replay = script::parsefile(value, &v.events, &line, &why);
-            if (v.replay == nullptr) {
+            script::event *checked = script::parsefile(value, &events, &line, &why);  // its mistakes said here
+            if (checked == nullptr) {
                 fprintf(stderr, "pirt-view: --replay %s:%d: %s\n", value, line, why);
                 return 125;
             }
+            free(checked);
+            v.replay = value;
         } else {
             break;
         }
@@ -651,7 +645,6 @@ int main(int argc, char **argv) {
                 handle(e);
             }
         refresh();
-        replaydue();
         hintifunattached(argv[first]);
         if (waitpid(v.child, &status, WNOHANG) == v.child) break;
     }

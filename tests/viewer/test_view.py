@@ -224,6 +224,16 @@ class View(unittest.TestCase):
             shown, again = png.read(live), replay(script, replayed)
             differ = sum(a != b for ra, rb in zip(shown, again) for a, b in zip(ra, rb))
             self.assertEqual(differ, 0, "pixels the headless replay shows otherwise than the window did")
+            # The replay in the window is frame-exact: it ends on the headless
+            # replay's picture every time (the program plays the script itself,
+            # at its frames, whatever the window's timing).
+            for n in range(3):
+                inwindow = os.path.join(tmp, f"window{n}.png")
+                r = subprocess.run([VIEW, "--scale", "1", "--replay", script, SKETCH, "8"], capture_output=True,
+                                   timeout=120, stdin=subprocess.DEVNULL,
+                                   env=dict(self.env, TMPDIR=linkto, PIRT_SIM_SCREENSHOT=inwindow))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(png.read(inwindow), again, f"replay {n} in the window ended elsewhere")
             # The click drew: without its press the replayed picture lacks it.
             noclick = os.path.join(tmp, "noclick.script")
             with open(noclick, "w") as f:
