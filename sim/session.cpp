@@ -89,12 +89,12 @@ void takeactual(const char *actual, char *said, size_t room) {
 
 // Why the expected picture did not load: it is not there (to be approved),
 // or it is and cannot be read as a picture.
-[[noreturn]] void unreadable(const char *expected, const char *actual) {
+[[noreturn]] void unreadable(const char *expected, const char *actual, const char *reason) {
     constexpr size_t room = 3 * pathmax;
     char taken[room], message[2 * room];
     struct stat sb;
     bool missing = ::stat(expected, &sb) != 0 && errno == ENOENT;
-    const char *why = missing ? "" : S_ISDIR(sb.st_mode) ? "a folder" : stbi_failure_reason();
+    const char *why = missing ? "" : S_ISDIR(sb.st_mode) ? "a folder" : reason;
     takeactual(actual, taken, sizeof taken);
     if (missing)
         snprintf(message, sizeof message, "no expected picture %s: %s; look at it, and give it that name to approve it",
@@ -131,13 +131,14 @@ void compare(const char *name) {
     uint32_t *shown = static_cast<uint32_t *>(calloc(n ? n : 1, 4));
     uint8_t *diff = static_cast<uint8_t *>(calloc(n ? 3 * n : 1, 1));
     if (n == 0 || shown == nullptr || diff == nullptr || !sim::visible(shown, n)) failrun("a shot, and no screen to take");
-    int w = 0, h = 0, channels = 0;
-    uint8_t *want = stbi_load(expected, &w, &h, &channels, 3);
-    if (want == nullptr) unreadable(expected, actual);
+    int w = 0, h = 0;
+    const char *why = nullptr;
+    uint8_t *want = session::readpicture(expected, w, h, &why);
+    if (want == nullptr) unreadable(expected, actual, why);
     size_t first = 0, differ = 0;
     bool samesize = uint32_t(w) == s.xres && uint32_t(h) == s.yres;
     if (samesize) differ = differences(shown, want, n, diff, first);
-    stbi_image_free(want);
+    free(want);
     if (samesize && differ == 0) {
         free(shown);
         free(diff);
@@ -265,6 +266,20 @@ ssize_t readinput(void *buf, size_t n) {
 int waiting() {
     due();
     return static_cast<int>(play.inputend - play.inputat);
+}
+
+uint8_t *readpicture(const char *path, int &width, int &height, const char **why) {
+    int channels = 0;
+    // Larger than any screen the platform simulates: refused before stb
+    // allocates for it.
+    int w = 0, h = 0, n = 0;
+    if (stbi_info(path, &w, &h, &n) && (w > 16384 || h > 16384)) {
+        *why = "larger than 16384 pixels a side";
+        return nullptr;
+    }
+    uint8_t *pixels = stbi_load(path, &width, &height, &channels, 3);
+    if (pixels == nullptr) *why = stbi_failure_reason();
+    return pixels;
 }
 
 void consolewrote(const void *bytes, size_t n) {

@@ -63,6 +63,10 @@ ssize_t readinput(void *buf, size_t n);
 int waiting();
 void pushinput(uint8_t byte);
 
+// The expected-picture reader: the PNG at path as 8-bit RGB rows (freed
+// with free()), or null, with *why saying what is wrong with it.
+uint8_t *readpicture(const char *path, int &width, int &height, const char **why);
+
 // Bytes the program wrote to its console: the session sees whether they
 // left the cursor hidden, for a run that a failed comparison ends.
 void consolewrote(const void *bytes, size_t n);

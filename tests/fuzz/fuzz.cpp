@@ -1,6 +1,7 @@
 // Short fuzz runs of every reader that takes bytes from outside: the number
-// readers, the console's line editor, the key decoder, file reads and the
-// board revision report's reading of /proc/cpuinfo. Each input is random
+// readers, the console's line editor, the key decoder, file reads, the
+// board revision report's reading of /proc/cpuinfo, and the simulated
+// platform's session script and expected pictures. Each input is random
 // bytes, a string of the reader's own awkward tokens, or a mutation of an
 // earlier input, drawn from a fixed seed, so a run repeats exactly.
 //
@@ -12,6 +13,10 @@
 //
 //   fuzz TARGET [SECONDS [SEED]]      run for about that long (default 4)
 //   fuzz --replay TARGET FILE         run one input again
+//
+// Inputs that once found a fault are kept in tests/fuzz/regressions/TARGET/
+// and run first, every time.
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,6 +30,8 @@
 
 #include "pirt.h"
 #include "process/process.h"
+#include "script.h"
+#include "session.h"
 #include "sim.h"
 
 namespace {
@@ -238,6 +245,52 @@ void report() {
                 ", status " + std::to_string(status));
 }
 
+// The session script over the input: refused with a line and a reason, or
+// read whole, and then every event written back as a line reads as itself.
+void scriptfile() {
+    size_t count = 0;
+    int line = 0;
+    const char *why = nullptr;
+    script::event *events = script::parsefile(tempname.c_str(), &count, &line, &why);
+    if (events == nullptr) {
+        if (why == nullptr || line < 0) problem("refused without a reason");
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        char text[2 * script::textmax + 64];
+        script::format(events[i], text, sizeof text);
+        script::event again{};
+        const char *said = nullptr;
+        std::string original(text);
+        if (script::parseline(text, again, &said) != 1) {
+            problem("event written as \"" + original + "\" does not read back: " + (said ? said : ""));
+            break;
+        }
+        const script::event &e = events[i];
+        if (again.kind != e.kind || again.when != e.when || again.byframe != e.byframe || again.code != e.code ||
+            again.dx != e.dx || again.dy != e.dy || again.buttons != e.buttons || again.length != e.length ||
+            memcmp(again.text, e.text, e.length) != 0)
+            problem("event written as \"" + original + "\" reads back otherwise");
+    }
+    free(events);
+}
+
+// The expected-picture reader over the input: a picture of the size it
+// says, or a reason.
+void picture() {
+    int w = 0, h = 0;
+    const char *why = nullptr;
+    uint8_t *pixels = session::readpicture(tempname.c_str(), w, h, &why);
+    if (pixels == nullptr) {
+        if (why == nullptr) problem("refused without a reason");
+        return;
+    }
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) problem("a picture of " + std::to_string(w) + "x" + std::to_string(h));
+    volatile uint8_t sum = 0;
+    for (size_t i = 0; i < size_t(w) * size_t(h) * 3; ++i) sum = sum + pixels[i];  // every byte is there
+    free(pixels);
+}
+
 // ---- inputs -----------------------------------------------------------------
 
 struct target {
@@ -295,6 +348,24 @@ const std::vector<target> targets = {
      {"a", "\r\n", "\x1a", std::string(1, '\0'), "\xff", std::string(1023, 'x'), std::string(1024, 'y'),
       std::string(1, '\x80')},
      5000},
+    {"script", scriptfile,
+     {"frame ", "0", "1", "9223372036854775807", " ms ", "ms", "keys ", "\"", "\\", "\\x", "\\xff", "\\e", "press ",
+      "release ", "KEY_A", "KEY_LEFTSHIFT", "KEY_CAPSLOCK", "127", "128", "mouse ", "-255", "255", "256", " left",
+      " right", " middle", "shot ", "a.png", "../a.png", "hangup", "#", " ", "\t", "\r", "\n",
+      std::string(1, '\0'), std::string(5000, 'x'), "\xff",
+      // whole lines, so that inputs made of them are scripts often
+      "frame 1 mouse 3 -4 right\n", "frame 2 mouse -255 255 left middle\n", "10 ms keys \"a\\x1b\\\"\"\n",
+      "frame 2 press KEY_A\n", "frame 3 release 42\n", "frame 3 shot x.png\n", "5 ms hangup\n", "# a comment\n"},
+     12000},
+    {"picture", picture,
+     {std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02"
+                  "\x08\x02\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x13\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\xc0"
+                  "\x00\xc2\x0c\xff\x39\x39\x39\x01\x1a\x2a\x03\x19\xee\x35\x7d\x00\x00\x00\x00\x00\x49\x45\x4e\x44"
+                  "\xae\x42\x60\x82", 76),
+      "\x89PNG\r\n\x1a\n", "IHDR", "IDAT", "IEND", "PLTE", "tRNS", std::string("\x00\x00\x00\x0d", 4),
+      std::string("\x7f\xff\xff\xff", 4), std::string("\x00\x00\x40\x01", 4), "\x78\x9c", std::string(1, '\0'),
+      "\xff"},
+     2000},
     {"report", report,
      {"Revision\t: ", "Revision : ", "Rev", "Re", "R", "\n", "\n\n", "a02082", "a01041", "c03111",
       "d04170", "1000c03111", "FFFFFFFF", "$", "0x", "zz", "Hardware\t: BCM2835\n",
@@ -407,6 +478,24 @@ int main(int argc, char **argv) {
         good = one(t, keep);
         fprintf(stderr, "fuzz %s: %s %s\n", t.name, argv[3], good ? "passes" : "fails");
     } else {
+        // The inputs that once failed, kept in the source tree, come first.
+        int regressions = 0;
+        std::string folder = std::string(PIRT_FUZZ_REGRESSIONS) + "/" + t.name;
+        if (DIR *d = opendir(folder.c_str())) {
+            std::vector<std::string> names;
+            while (dirent *e = readdir(d))
+                if (e->d_name[0] != '.') names.push_back(folder + "/" + e->d_name);
+            closedir(d);
+            for (const std::string &name : names) {
+                input = slurp(name.c_str());
+                if (!one(t, keep)) {
+                    fprintf(stderr, "fuzz %s: the kept input %s fails again\n", t.name, name.c_str());
+                    good = false;
+                }
+                ++regressions;
+            }
+        }
+        if (regressions > 0) fprintf(stderr, "fuzz %s: %d kept inputs\n", t.name, regressions);
         double seconds = argc > 2 ? atof(argv[2]) : 4;
         uint64_t seed = argc > 3 ? strtoull(argv[3], nullptr, 0) : 0x5EED;
         rng r{seed * 2654435761u + 0x243F6A8885A308D3ull};
