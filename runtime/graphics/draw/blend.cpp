@@ -2,15 +2,29 @@
 #include "graphics/draw/blend.h"
 
 #include "core/core.h"
+#include "system/system.h"
 
 namespace {
 
+// A colour of alpha 0 dims each pixel; an opaque one leaves the same value
+// everywhere (blend.h, dimmed); the rest blend.
 void scalarfill(uint8_t *p, uint32_t colour, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i, p += 4) rt::storeword(p, rt::blend(colour, rt::loadword(p)));
+    uint32_t a = colour >> 24;
+    if (a == 0xFF) {
+        rt::fillwords(p, rt::dimmed(colour), n);
+    } else if (a == 0) {
+        for (uint32_t i = 0; i < n; ++i, p += 4) rt::storeword(p, rt::dimmed(rt::loadword(p)));
+    } else {
+        for (uint32_t i = 0; i < n; ++i, p += 4) rt::storeword(p, rt::blend(colour, rt::loadword(p)));
+    }
 }
 
+// An opaque source pixel is moved dimmed, without its old pixel.
 void scalarrow(uint8_t *to, const uint8_t *from, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i, to += 4, from += 4) rt::storeword(to, rt::blend(rt::loadword(from), rt::loadword(to)));
+    for (uint32_t i = 0; i < n; ++i, to += 4, from += 4) {
+        uint32_t c = rt::loadword(from);
+        rt::storeword(to, c >> 24 == 0xFF ? rt::dimmed(c) : rt::blend(c, rt::loadword(to)));
+    }
 }
 
 bool hasvector(unsigned long hwcap) {

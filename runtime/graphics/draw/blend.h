@@ -21,6 +21,19 @@ namespace rt {
     return 0xFF000000 | shares(colour >> 8, old >> 8) << 8 | shares(colour, old);
 }
 
+// The blend where one side has no share: an opaque colour (alpha 255)
+// onto any pixel, and any colour of alpha 0 onto a pixel p, both leave in
+// each byte lane floor(c * 255 / 256), which is c - 1 for c from 1 to 255
+// and 0 for 0: the colour's (or p's) bytes each decremented, saturating,
+// with the top byte 0xFF. That is a move's cost, not a blend's: a scroll
+// of opaque pixels, and the clear of its freed rows by the background 0.
+[[gnu::always_inline]] inline uint32_t dimmed(uint32_t c) {
+    // A byte's top bit after this is set exactly where the byte is not 0:
+    // its low seven bits plus 0x7F carry into it, or it was set already.
+    uint32_t t = c & 0x00FFFFFF, nonzero = ((t | ((t & 0x7F7F7F7F) + 0x7F7F7F7F)) >> 7) & 0x00010101;
+    return 0xFF000000 | (t - nonzero);
+}
+
 // The span routines of one form.
 struct blendspans {
     // n pixels from p, each the blend of colour onto it: a run of plots of
@@ -28,7 +41,10 @@ struct blendspans {
     void (*fill)(uint8_t *p, uint32_t colour, uint32_t n);
     // n pixels from to, each the blend of the pixel at the same place from
     // from onto it: a move of pixels at depth 32 (a scroll). The two runs
-    // are the same pixels or do not overlap.
+    // are the same pixels, do not overlap, or `to` comes first (a move of
+    // whole rows upward): each source pixel is read before any pixel at or
+    // after it is written, so the result is that of one pixel at a time in
+    // the order of their addresses.
     void (*row)(uint8_t *to, const uint8_t *from, uint32_t n);
 };
 

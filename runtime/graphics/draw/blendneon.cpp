@@ -5,6 +5,7 @@
 // A) / 256) as blend() is narrowed back. Built for NEON whatever the
 // build's baseline; start-up uses it only where the kernel reports NEON.
 #include <arm_neon.h>
+#include <stddef.h>
 
 #include "graphics/draw/blend.h"
 
@@ -13,7 +14,52 @@ namespace {
 // floor(v * m / 256) in each lane.
 inline uint8x8_t share(uint8x8_t v, uint8x8_t m) { return vshrn_n_u16(vmull_u8(v, m), 8); }
 
+// Each colour byte less one, saturating, and the top byte 0xFF: the blend
+// with no share on one side (blend.h, dimmed), four pixels a register. The
+// two constants are made once, outside the loops.
+struct dimmer {
+    uint8x16_t one = vreinterpretq_u8_u32(vdupq_n_u32(0x00010101));
+    uint8x16_t top = vreinterpretq_u8_u32(vdupq_n_u32(0xFF000000));
+    uint8x16_t operator()(uint8x16_t v) const { return vorrq_u8(vqsubq_u8(v, one), top); }
+};
+
+// n pixels dimmed in place: a fill of a colour of alpha 0.
+void dimfill(uint8_t *p, uint32_t n) {
+    const dimmer dim;
+    uint32_t i = 0;
+    for (; i + 16 <= n; i += 16, p += 64) {
+        uint8x16_t a = vld1q_u8(p), b = vld1q_u8(p + 16), c = vld1q_u8(p + 32), d = vld1q_u8(p + 48);
+        vst1q_u8(p, dim(a));
+        vst1q_u8(p + 16, dim(b));
+        vst1q_u8(p + 32, dim(c));
+        vst1q_u8(p + 48, dim(d));
+    }
+    rt::scalarspans.fill(p, 0, n - i);
+}
+
+// True when all 32 alpha bytes of two planes are 255.
+inline bool opaque32(uint8x16_t a, uint8x16_t b) {
+    uint8x16_t both = vandq_u8(a, b);
+    uint32x2_t w = vreinterpret_u32_u8(vand_u8(vget_low_u8(both), vget_high_u8(both)));
+    return (vget_lane_u32(w, 0) & vget_lane_u32(w, 1)) == ~0u;
+}
+
+// floor(c * a / 256) + floor(old * (255 - a) / 256) in sixteen lanes.
+inline uint8x16_t mix16(uint8x16_t c, uint8x16_t old, uint8x16_t a, uint8x16_t others) {
+    uint8x8_t lo = vadd_u8(share(vget_low_u8(c), vget_low_u8(a)), share(vget_low_u8(old), vget_low_u8(others)));
+    uint8x8_t hi = vadd_u8(share(vget_high_u8(c), vget_high_u8(a)), share(vget_high_u8(old), vget_high_u8(others)));
+    return vcombine_u8(lo, hi);
+}
+
 void fill8(uint8_t *p, uint32_t colour, uint32_t n) {
+    if (colour >> 24 == 0) {
+        dimfill(p, n);
+        return;
+    }
+    if (colour >> 24 == 0xFF) {  // the same value everywhere
+        rt::scalarspans.fill(p, colour, n);
+        return;
+    }
     uint32_t a = colour >> 24, mine = rt::blend(colour, 0);  // the colour's share, the same everywhere
     const uint8x8_t theirs = vdup_n_u8(uint8_t(255 - a)), opaque = vdup_n_u8(0xFF);
     const uint8x8_t b = vdup_n_u8(uint8_t(mine)), g = vdup_n_u8(uint8_t(mine >> 8)), r = vdup_n_u8(uint8_t(mine >> 16));
@@ -29,17 +75,52 @@ void fill8(uint8_t *p, uint32_t colour, uint32_t n) {
     rt::scalarspans.fill(p, colour, n - i);
 }
 
+// Eight pixels blended from `from` onto `to`.
+inline void blend8(uint8_t *to, const uint8_t *from) {
+    uint8x8x4_t c = vld4_u8(from), old = vld4_u8(to);
+    uint8x8_t a = c.val[3], others = vmvn_u8(a);
+    for (int k = 0; k < 3; ++k) old.val[k] = vadd_u8(share(c.val[k], a), share(old.val[k], others));
+    old.val[3] = vdup_n_u8(0xFF);
+    vst4_u8(to, old);
+}
+
+// Sixteen pixels blended from `from` onto `to`: a call of its own, so that
+// the compiler does not start its products before it is known to be needed.
+[[gnu::noinline]] void blend16(uint8_t *to, const uint8_t *from) {
+    uint8x16x4_t c = vld4q_u8(from), old = vld4q_u8(to);
+    uint8x16_t others = vmvnq_u8(c.val[3]);
+    old.val[0] = mix16(c.val[0], old.val[0], c.val[3], others);
+    old.val[1] = mix16(c.val[1], old.val[1], c.val[3], others);
+    old.val[2] = mix16(c.val[2], old.val[2], c.val[3], others);
+    old.val[3] = vdupq_n_u8(0xFF);
+    vst4q_u8(to, old);
+}
+
+// 32 pixels a step, parted into planes: where all are opaque (a scroll of
+// a picture drawn in opaque colours, the common case) each colour byte
+// moves less one, saturating (blend.h, dimmed), without reading the old
+// pixels; else the old pixels are read and blended.
 void row8(uint8_t *to, const uint8_t *from, uint32_t n) {
-    const uint8x8_t opaque = vdup_n_u8(0xFF);
-    uint32_t i = 0;
-    for (; i + 8 <= n; i += 8, to += 32, from += 32) {
-        uint8x8x4_t c = vld4_u8(from), old = vld4_u8(to);
-        uint8x8_t a = c.val[3], others = vmvn_u8(a);
-        for (int k = 0; k < 3; ++k) old.val[k] = vadd_u8(share(c.val[k], a), share(old.val[k], others));
-        old.val[3] = opaque;
-        vst4_u8(to, old);
+    const uint8x16_t one = vdupq_n_u8(1);
+    for (const uint8_t *end = from + size_t{n / 32} * 128; from != end; from += 128, to += 128) {
+        uint8x16x4_t c = vld4q_u8(from), d = vld4q_u8(from + 64);
+        if (opaque32(c.val[3], d.val[3])) {
+            c.val[0] = vqsubq_u8(c.val[0], one);
+            c.val[1] = vqsubq_u8(c.val[1], one);
+            c.val[2] = vqsubq_u8(c.val[2], one);
+            d.val[0] = vqsubq_u8(d.val[0], one);
+            d.val[1] = vqsubq_u8(d.val[1], one);
+            d.val[2] = vqsubq_u8(d.val[2], one);
+            vst4q_u8(to, c);  // their alpha planes are all 255 already
+            vst4q_u8(to + 64, d);
+            continue;
+        }
+        blend16(to, from);
+        blend16(to + 64, from + 64);
     }
-    rt::scalarspans.row(to, from, n - i);
+    n %= 32;
+    for (; n >= 8; to += 32, from += 32, n -= 8) blend8(to, from);
+    rt::scalarspans.row(to, from, n);
 }
 
 }  // namespace

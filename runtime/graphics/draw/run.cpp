@@ -165,18 +165,24 @@ void plotrect(int32_t x, int32_t y, int64_t width, int64_t rows, uint32_t colour
 namespace {
 
 // Whole rows moved upwards are one move: each row is read before the rows
-// above it are written, as row by row from the top. True when the rows of
-// `on` (cut to the drawable area) and their sources were moved so.
+// above it are written, as row by row from the top. At depth 32 whole rows
+// are one replot of all their pixels, in the order of their addresses, as
+// row by row from the top gives (the replot reads each pixel before it
+// writes any at or after it). True when the rows of `on` (cut to the
+// drawable area) and their sources were moved so.
 bool moverows(const rect &on, int32_t from, int32_t y) {
     const depthrule &d = *depthnow;
-    if (from <= y || d.how != combine::store) return false;
+    bool whole = on.w == dseg.scrwidth;
+    if (from <= y || (d.how != combine::store && !(d.how == combine::blend && whole))) return false;
     int64_t shift = int64_t{from} - y;
     uint8_t *to = blockat(on.x, on.y, on.w, on.h, d.plotbytes);
     uint8_t *src = blockat(on.x, on.y + shift, on.w, on.h, d.plotbytes);
     if (to == nullptr || src == nullptr) return false;
     size_t rowbytes = size_t{static_cast<uint32_t>(dseg.scrwidth)} * d.plotbytes;
     size_t runbytes = size_t(on.w) * d.plotbytes;
-    if (on.w == dseg.scrwidth)
+    if (d.how == combine::blend)
+        d.replot(to, src, static_cast<uint32_t>(on.h * on.w));
+    else if (whole)
         memmove(to, src, size_t(on.h) * rowbytes);
     else
         for (int64_t j = 0; j < on.h; ++j) memmove(to + j * rowbytes, src + j * rowbytes, runbytes);

@@ -61,17 +61,26 @@ TEST(Blend, RandomSpansAtEveryAlignmentAndLengthTouchOnlyTheirPixels) {
             for (auto &b : start) b = uint8_t(random());
             for (auto &b : from) b = uint8_t(random());
             uint32_t colour = random();
+            // Sources of kind 2 are opaque but for one pixel in about 20: the
+            // vector rows' opaque steps beside their blends.
+            std::vector<uint8_t> mostly = from;
+            for (size_t i = 3; i < mostly.size(); i += 4) mostly[i] = random() % 20 == 0 ? uint8_t(random()) : 0xFF;
             uint8_t *at = nullptr;
-            for (int kind = 0; kind < 2; ++kind) {
+            for (int kind = 0; kind < 3; ++kind) {
                 std::vector<uint8_t> scalar = start, vector = start;
                 if (kind == 0) {
                     rt::scalarspans.fill(scalar.data() + guard + offset, colour, n);
                     rt::vectorspans.fill(vector.data() + guard + offset, colour, n);
                 } else {
-                    rt::scalarspans.row(scalar.data() + guard + offset, from.data() + guard, n);
-                    rt::vectorspans.row(vector.data() + guard + offset, from.data() + guard, n);
+                    const uint8_t *source = (kind == 1 ? from : mostly).data() + guard;
+                    rt::scalarspans.row(scalar.data() + guard + offset, source, n);
+                    rt::vectorspans.row(vector.data() + guard + offset, source, n);
+                    for (uint32_t i = 0; i < n; ++i)
+                        ASSERT_EQ(rt::loadword(&scalar[guard + offset + 4 * i]),
+                                  rt::blend(rt::loadword(source + 4 * i), rt::loadword(&start[guard + offset + 4 * i])))
+                            << "row pixel " << i << " of " << n;
                 }
-                ASSERT_EQ(scalar, vector) << (kind ? "row" : "fill") << " of " << n << " at offset " << offset;
+                ASSERT_EQ(scalar, vector) << (kind ? "row" : "fill") << " of " << n << " at offset " << offset << " kind " << kind;
                 at = scalar.data();
                 EXPECT_EQ(memcmp(at, start.data(), guard + offset), 0) << "before the span";
                 EXPECT_EQ(memcmp(at + guard + offset + n * 4, start.data() + guard + offset + n * 4, guard), 0)
@@ -85,6 +94,18 @@ TEST(Blend, RandomSpansAtEveryAlignmentAndLengthTouchOnlyTheirPixels) {
     rt::vectorspans.row(same.data(), same.data(), 37);
     rt::scalarspans.row(copy.data(), copy.data(), 37);
     EXPECT_EQ(same, copy);
+}
+
+// Where one side has no share (an opaque colour, or alpha 0 onto a pixel)
+// the blend is each colour byte less one, saturating: the shortcut the
+// spans take for scrolls and clears, for every byte in every lane.
+TEST(Blend, NoShareOnOneSideIsTheDecrement) {
+    for (uint32_t c = 0; c < 256; ++c)
+        for (uint32_t d = 0; d < 256; d += 15) {
+            uint32_t colour = lanes(0, c) & 0x00FFFFFF;
+            ASSERT_EQ(rt::blend(0xFF000000 | colour, lanes(d, d)), rt::dimmed(0xFF000000 | colour)) << c;
+            ASSERT_EQ(rt::blend(colour, lanes(d, c)), rt::dimmed(lanes(d, c))) << c << " under alpha 0";
+        }
 }
 
 // The plot's own blend (inlined into it, in a form of its own on the PC).
