@@ -1,50 +1,105 @@
-// The program whose ARM instructions bench/run.sh --armhf --count counts
-// under the user-mode emulator: REPS repetitions of one drawing path,
-// after the same set-up; the difference between two counts of different
-// REPS is the path's own cost, start-up and set-up cancelled out.
+// The drawing paths whose ARM instructions bench/count/count.py counts
+// under the user-mode emulator: REPS repetitions of one path, after the same
+// set-up; the difference between two counts of different REPS is the
+// path's own cost, start-up and set-up cancelled out. The paths are the
+// rows of the benchmark's ARM table, each drawn as a compiled program draws
+// it, through the intrinsics.
 //
 // usage: pirtcount PATH REPS [scalar]
-//   PATH: scroll32 (one scroll of a 1280 x 720 text window at depth 32),
-//         line32 (one 1280-pixel line of a translucent colour at 32),
-//         plot32 (1280 plots of a translucent colour at 32), plot16 (1280
-//         plots at 16), char16 (160 characters of device 6 at 16)
 //   scalar: the span blends' scalar form, as on a board without NEON
 #include <pirt.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/time.h>
+
+#include <vector>
 
 #include "graphics/draw/blend.h"
+#include "platform/platform.h"
+#include "sim.h"
+
+namespace {
+
+// A fill of 640 x 480: its 480 horizontal lines.
+void fill(int32_t colour) {
+    for (int32_t y = 0; y < 480; ++y) {
+        intr43(0, y);
+        intr42(639, y, colour);
+    }
+}
+
+std::vector<uint8_t> image(640 * 480 * 4, 0x5A);
+
+// The same 1000 lines, from a fixed walk over the screen.
+void lines() {
+    uint32_t s = 12345;
+    for (int i = 0; i < 1000; ++i) {
+        s = s * 1103515245 + 12345;
+        intr43(int32_t(s >> 8 & 1023), int32_t(s >> 20 & 511));
+        s = s * 1103515245 + 12345;
+        intr42(int32_t(s >> 8 & 1023), int32_t(s >> 20 & 511), 0x1234);
+    }
+}
+
+// 1280 plots at points spread over the screen.
+void plots(int32_t colour, long r) {
+    for (int32_t x = 0; x < 1280; ++x) intr41((x * 37) % 1280, int32_t((r * 7 + x * 13) % 720), colour);
+}
+
+struct path {
+    const char *name;
+    int32_t width, height, depth;
+    void (*step)(long r);
+};
+
+const path paths[] = {
+    {"scroll32", 1280, 720, 32, [](long) { intr43(0, 44 * 16); intr8(6, 10); }},
+    {"line32", 1280, 720, 32, [](long r) { intr43(0, int32_t(r % 720)); intr42(1279, int32_t(r % 720), int32_t(0x80123456)); }},
+    {"fill8", 640, 480, 8, [](long r) { fill(int32_t(r % 200 + 1)); }},
+    {"fill16", 640, 480, 16, [](long r) { fill(int32_t(0x1234 + r)); }},
+    {"fill32", 640, 480, 32, [](long r) { fill(int32_t(0xFF123456 + r)); }},
+    {"image16", 640, 480, 16, [](long) { intr81(0, 0, 640, 480, image.data()); }},
+    {"image32", 640, 480, 32, [](long) { intr81(0, 0, 640, 480, image.data()); }},
+    {"lines16", 1024, 512, 16, [](long) { lines(); }},
+    {"plot16", 1280, 720, 16, [](long r) { plots(0x1234, r); }},
+    {"plot32", 1280, 720, 32, [](long r) { plots(int32_t(0x80123456), r); }},
+    {"char16", 1280, 720, 16, [](long r) {
+         intr43(0, int32_t(r % 45) * 16);
+         for (int32_t c = 0; c < 40; ++c) intr8(6, 32 + c % 95);
+     }},
+    {"present16", 640, 480, 16, [](long r) {
+         dseg.framebuf[0] = uint8_t(r);  // a change, so that the present has a row to copy
+         intr98();
+     }},
+};
+
+}  // namespace
 
 extern "C" int32_t progrm(void) {
     if (dseg.argc < 3) {
         fprintf(stderr, "usage: pirtcount PATH REPS [scalar]\n");
         return 2;
     }
-    const char *path = dseg.argv[1];
+    const char *name = dseg.argv[1];
     long reps = atol(dseg.argv[2]);
     if (dseg.argc > 3 && strcmp(dseg.argv[3], "scalar") == 0) rt::choosespans(0);
-    int32_t depth = strstr(path, "32") != nullptr ? 32 : 16;
-    intr84(1280, 720, depth);
-    intr69(depth == 32 ? int32_t(0xFFAAAAAA) : 7);
-    for (long r = 0; r < reps; ++r) {
-        if (strcmp(path, "scroll32") == 0) {
-            intr43(0, 44 * 16);
-            intr8(6, 10);
-        } else if (strcmp(path, "line32") == 0) {
-            intr43(0, int32_t(r % 720));
-            intr42(1279, int32_t(r % 720), int32_t(0x80123456));
-        } else if (strcmp(path, "plot32") == 0 || strcmp(path, "plot16") == 0) {
-            int32_t colour = depth == 32 ? int32_t(0x80123456) : 0x1234;
-            for (int32_t x = 0; x < 1280; ++x) intr41(x, int32_t(r % 720), colour);
-        } else if (strcmp(path, "char16") == 0) {
-            intr43(0, int32_t(r % 45) * 16);
-            for (int32_t c = 0; c < 160; ++c) intr8(6, 32 + c % 95);
-        } else {
-            fprintf(stderr, "pirtcount: no path %s\n", path);
-            return 2;
-        }
+    const path *p = nullptr;
+    for (const path &q : paths)
+        if (strcmp(q.name, name) == 0) p = &q;
+    if (p == nullptr) {
+        fprintf(stderr, "pirtcount: no path %s\n", name);
+        return 2;
     }
+    // The present's path: a 640 x 480 x 16 page emulated on a fixed 1920 x
+    // 1080 x 32 display, at scale 2; its timer off, so only the presents
+    // asked for count.
+    if (strncmp(name, "present", 7) == 0) sim::driverkind(sim::driver::fixed, 2);
+    intr84(p->width, p->height, p->depth);
+    struct itimerval off = {};
+    pf::setitimer(ITIMER_REAL, &off);
+    intr69(p->depth == 32 ? int32_t(0xFFAAAAAA) : 7);
+    for (long r = 0; r < reps; ++r) p->step(r);
     intr45(3);
     return 0;
 }

@@ -12,12 +12,19 @@ import sys
 import tempfile
 
 plugin, program = sys.argv[1:3]
-paths = [  # path, units per repetition, unit, counted in both forms
-    ("scroll32", 1280 * 704, "pixel", True),
-    ("line32", 1280, "pixel", True),
-    ("plot32", 1280, "plot", False),
-    ("plot16", 1280, "plot", False),
-    ("char16", 160, "character", False),
+paths = [  # path, units per repetition, unit, counted in both forms, the aim with NEON
+    ("fill8", 640 * 480, "pixel", False, 0.17),
+    ("fill16", 640 * 480, "pixel", False, 0.30),
+    ("fill32", 640 * 480, "pixel", False, 0.59),
+    ("image16", 640 * 480, "pixel", False, 0.54),
+    ("image32", 640 * 480, "pixel", False, 1.08),
+    ("lines16", 1000, "line", False, None),
+    ("scroll32", 1280 * 704, "pixel", True, 1.65),
+    ("line32", 1280, "pixel", True, None),
+    ("plot16", 1280, "plot", False, 14),
+    ("plot32", 1280, "plot", True, 29),
+    ("char16", 40 * 128, "pixel", False, 10.9),
+    ("present16", 1280 * 960, "pixel", False, 2.31),
 ]
 
 
@@ -35,11 +42,10 @@ def per(path, units, extra):
 
 
 print("ARM instructions executed (qemu-arm -cpu cortex-a7, counted exactly by a plugin):\n")
-print(f"{'path':12s} {'unit':10s} {'NEON':>10s} {'scalar':>10s} {'scalar / NEON':>14s}")
-for path, units, unit, both in paths:
+print(f"{'path':12s} {'unit':10s} {'NEON':>10s} {'scalar':>10s} {'aim':>8s}")
+for path, units, unit, both, aim in paths:
     neon = per(path, units, [])
-    if both:
-        scalar = per(path, units, ["scalar"])
-        print(f"{path:12s} {unit:10s} {neon:10.2f} {scalar:10.2f} {scalar / neon:14.2f}")
-    else:
-        print(f"{path:12s} {unit:10s} {neon:10.2f}")
+    scalar = f"{per(path, units, ['scalar']):10.2f}" if both else f"{'':10s}"
+    goal = f"{aim:8.2f}" if aim is not None else f"{'':8s}"
+    mark = " (met)" if aim is not None and neon <= aim else ""
+    print(f"{path:12s} {unit:10s} {neon:10.2f} {scalar} {goal}{mark}")

@@ -27,6 +27,8 @@ void scalarrow(uint8_t *to, const uint8_t *from, uint32_t n) {
     }
 }
 
+void scalarbytes(uint8_t *p, uint32_t value, uint32_t n) { rt::fillbytes(p, static_cast<uint8_t>(value), n); }
+
 bool hasvector(unsigned long hwcap) {
 #if defined(__arm__)
     constexpr unsigned long neon = 1ul << 12;  // HWCAP_NEON of 32-bit ARM Linux
@@ -41,7 +43,7 @@ bool hasvector(unsigned long hwcap) {
 
 namespace rt {
 
-const blendspans scalarspans = {scalarfill, scalarrow};
+const blendspans scalarspans = {scalarfill, scalarrow, scalarbytes, fillhalfwords, fillwords};
 
 #if defined(__arm__)
 const blendspans *spans = &scalarspans;  // until start-up has looked at the board

@@ -34,7 +34,8 @@ namespace rt {
     return 0xFF000000 | (t - nonzero);
 }
 
-// The span routines of one form.
+// The span routines of one form (the blends of depth 32, and the plain
+// fills of every depth, which a vector form stores a register at a time).
 struct blendspans {
     // n pixels from p, each the blend of colour onto it: a run of plots of
     // one translucent colour.
@@ -46,6 +47,11 @@ struct blendspans {
     // after it is written, so the result is that of one pixel at a time in
     // the order of their addresses.
     void (*row)(uint8_t *to, const uint8_t *from, uint32_t n);
+    // n pixels from p of one plain value, in pixels of 1, 2 and 4 bytes:
+    // the fills of lines and rectangles at every depth.
+    void (*bytes)(uint8_t *p, uint32_t value, uint32_t n);
+    void (*halves)(uint8_t *p, uint32_t value, uint32_t n);
+    void (*words)(uint8_t *p, uint32_t value, uint32_t n);
 };
 
 // The plain C form, and the vector form of this machine (SSE2 on the PC,

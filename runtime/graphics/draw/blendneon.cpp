@@ -123,10 +123,54 @@ void row8(uint8_t *to, const uint8_t *from, uint32_t n) {
     rt::scalarspans.row(to, from, n);
 }
 
+// Plain fills: the value in every lane of two registers, stored 64 bytes a
+// step by two stores of 32 bytes with write-back (which the compiler does
+// not make of intrinsics: it spends an address register a store); the tail
+// through the scalar form. Returns where the steps ended.
+uint8_t *plainsteps(uint8_t *p, uint8x16_t v, size_t bytes) {
+    uint8_t *end = p + (bytes & ~size_t{63});
+    if (p == end) return p;
+    asm volatile(
+        "vmov q8, %q[v]\n\t"
+        "vmov q9, %q[v]\n"
+        "1:\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n\t"
+        "cmp %[p], %[end]\n\t"
+        "bne 1b"
+        : [p] "+r"(p)
+        : [v] "w"(v), [end] "r"(end)
+        : "q8", "q9", "cc", "memory");
+    return p;
+}
+
+// The last bytes of a plain fill, under 64: 16 at a time, then one value at
+// a time.
+template <class T>
+void plaintail(uint8_t *p, uint8x16_t v, T value, uint32_t bytes) {
+    for (; bytes >= 16; bytes -= 16, p += 16) vst1q_u8(p, v);
+    for (; bytes != 0; bytes -= sizeof(T), p += sizeof(T)) __builtin_memcpy(p, &value, sizeof(T));
+}
+
+void bytes8(uint8_t *p, uint32_t value, uint32_t n) {
+    uint8x16_t v = vdupq_n_u8(uint8_t(value));
+    plaintail(plainsteps(p, v, n), v, uint8_t(value), n & 63);
+}
+
+void halves8(uint8_t *p, uint32_t value, uint32_t n) {
+    uint8x16_t v = vreinterpretq_u8_u16(vdupq_n_u16(uint16_t(value)));
+    plaintail(plainsteps(p, v, size_t{n} * 2), v, uint16_t(value), (n * 2) & 63);
+}
+
+void words8(uint8_t *p, uint32_t value, uint32_t n) {
+    uint8x16_t v = vreinterpretq_u8_u32(vdupq_n_u32(value));
+    plaintail(plainsteps(p, v, size_t{n} * 4), v, value, (n * 4) & 63);
+}
+
 }  // namespace
 
 namespace rt {
 
-const blendspans vectorspans = {fill8, row8};
+const blendspans vectorspans = {fill8, row8, bytes8, halves8, words8};
 
 }  // namespace rt

@@ -113,10 +113,35 @@ void row4(uint8_t *to, const uint8_t *from, uint32_t n) {
     rt::scalarspans.row(to, from, n - i);
 }
 
+// Plain fills: the value in every lane of a register, stored 64 bytes a
+// step; bytes by the C library, which is as fast here.
+void bytes4(uint8_t *p, uint32_t value, uint32_t n) { rt::scalarspans.bytes(p, value, n); }
+
+uint8_t *plainsteps(uint8_t *p, __m128i v, size_t bytes) {
+    for (uint8_t *end = p + (bytes & ~size_t{63}); p != end; p += 64) {
+        __m128i *q = reinterpret_cast<__m128i *>(p);
+        _mm_storeu_si128(q, v);
+        _mm_storeu_si128(q + 1, v);
+        _mm_storeu_si128(q + 2, v);
+        _mm_storeu_si128(q + 3, v);
+    }
+    return p;
+}
+
+void halves4(uint8_t *p, uint32_t value, uint32_t n) {
+    uint8_t *q = plainsteps(p, _mm_set1_epi16(short(value)), size_t{n} * 2);
+    rt::scalarspans.halves(q, value, n & 31);
+}
+
+void words4(uint8_t *p, uint32_t value, uint32_t n) {
+    uint8_t *q = plainsteps(p, _mm_set1_epi32(int(value)), size_t{n} * 4);
+    rt::scalarspans.words(q, value, n & 15);
+}
+
 }  // namespace
 
 namespace rt {
 
-const blendspans vectorspans = {fill4, row4};
+const blendspans vectorspans = {fill4, row4, bytes4, halves4, words4};
 
 }  // namespace rt

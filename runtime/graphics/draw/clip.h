@@ -58,6 +58,26 @@ inline bool cliprect(rect &r) {
 // (x, y) to the right. False when nothing of it is.
 bool clipspan(int64_t x, int64_t y, int64_t n, uint32_t size, span &s);
 
+// The same for the columns left to right (inclusive, either may lie off the
+// screen) of row y, in pixels of 1 << shift bytes: a horizontal line's
+// clip, the commonest, in the machine's word. The index is tested for
+// overflow as clippoint's is; where it would overflow nothing is mapped there.
+inline bool cliprow(int32_t y, int32_t left, int32_t right, uint32_t shift, span &s) {
+    uint32_t w = static_cast<uint32_t>(dseg.scrwidth), row, first;
+    if (static_cast<uint32_t>(y) >= static_cast<uint32_t>(dseg.scrheight2) || right < 0 || w == 0) return false;
+    if (left < 0) left = 0;
+    if (static_cast<uint32_t>(right) >= w) right = static_cast<int32_t>(w - 1);
+    if (static_cast<uint32_t>(left) > static_cast<uint32_t>(right)) return false;
+    if (__builtin_mul_overflow(static_cast<uint32_t>(y), w, &row) ||
+        __builtin_add_overflow(row, static_cast<uint32_t>(left), &first))
+        return false;
+    uint32_t room = dseg.framelen >> shift, count = static_cast<uint32_t>(right - left) + 1;
+    if (first >= room) return false;
+    if (count > room - first) count = room - first;  // the mapping ends inside the run
+    s = {dseg.framebuf + (uintptr_t{first} << shift), left, count};
+    return true;
+}
+
 // The address of that run when all of it is drawable and mapped, else null.
 uint8_t *spanat(int32_t x, int32_t y, uint32_t n, uint32_t size);
 

@@ -120,9 +120,9 @@ constexpr auto movexor = replotwith<0, storexor, loadbyte>, movebyte = replotwit
 constexpr auto runxor = runwith<0, storexor>, runbyte = runwith<0, storebyte>, runhalf = runwith<1, storehalf>,
                runopaque = runwith<2, storeopaque>;
 
-void spanbytes(uint8_t *p, uint32_t c, uint32_t n) { rt::fillbytes(p, static_cast<uint8_t>(c), n); }
-void spanhalves(uint8_t *p, uint32_t c, uint32_t n) { rt::fillhalfwords(p, c, n); }
-void spanopaque(uint8_t *p, uint32_t c, uint32_t n) { rt::fillwords(p, c | 0xFF000000, n); }
+void spanbytes(uint8_t *p, uint32_t c, uint32_t n) { rt::spans->bytes(p, c, n); }
+void spanhalves(uint8_t *p, uint32_t c, uint32_t n) { rt::spans->halves(p, c, n); }
+void spanopaque(uint8_t *p, uint32_t c, uint32_t n) { rt::spans->words(p, c | 0xFF000000, n); }
 
 // A fill mask that no colour meets.
 constexpr uint32_t nofill = 0, never = 1;

@@ -11,9 +11,10 @@
 namespace {
 
 // Fills columns left to right of row y, clipped to the row and the mapping.
-void span(int32_t y, int64_t left, int64_t right, uint32_t colour) {
+void span(int32_t y, int32_t left, int32_t right, uint32_t colour) {
+    const rt::depthrule &d = *rt::depthnow;
     rt::span s;
-    if (rt::clipspan(left, y, right - left + 1, rt::depthnow->plotbytes, s)) rt::depthnow->span(s.at, colour, s.n);
+    if (rt::cliprow(y, left, right, d.plotshift(), s)) d.span(s.at, colour, s.n);
 }
 
 // A stretch of the walk: its first point (a on the major axis, b on the

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "graphics/draw/blend.h"
 #include "graphics/draw/clip.h"
 #include "graphics/draw/depth.h"
 #include "graphics/draw/draw.h"
@@ -15,11 +16,11 @@ namespace {
 // n copies of a plain value, in pixels of size bytes.
 void fillrun(uint8_t *p, uint32_t size, uint32_t value, uint32_t n) {
     if (size == 1)
-        fillbytes(p, static_cast<uint8_t>(value), n);
+        spans->bytes(p, value, n);
     else if (size == 2)
-        fillhalfwords(p, value, n);
+        spans->halves(p, value, n);
     else
-        fillwords(p, value, n);
+        spans->words(p, value, n);
 }
 
 // The pen after a run or a rectangle: on its last pixel.

@@ -96,6 +96,30 @@ TEST(Blend, RandomSpansAtEveryAlignmentAndLengthTouchOnlyTheirPixels) {
     EXPECT_EQ(same, copy);
 }
 
+// The plain fills of both forms store the value, and nothing else, at every
+// alignment and every length through the vector steps and their tails.
+TEST(Blend, PlainFillsOfBothFormsAtEveryAlignmentAndLength) {
+    constexpr size_t guard = 64;
+    struct {
+        void (*scalar)(uint8_t *, uint32_t, uint32_t), (*vector)(uint8_t *, uint32_t, uint32_t);
+        uint32_t size, value;
+    } forms[] = {
+        {rt::scalarspans.bytes, rt::vectorspans.bytes, 1, 0x1234A5},
+        {rt::scalarspans.halves, rt::vectorspans.halves, 2, 0x1234A5C3},
+        {rt::scalarspans.words, rt::vectorspans.words, 4, 0x89A5C3E1},
+    };
+    for (const auto &f : forms)
+        for (uint32_t offset = 0; offset < 16; ++offset)
+            for (uint32_t n = 0; n <= 200; ++n) {
+                std::vector<uint8_t> want(2 * guard + 16 + 4 * 200, 0xEE), scalar = want, vector = want;
+                for (uint32_t i = 0; i < n; ++i) memcpy(&want[guard + offset + i * f.size], &f.value, f.size);
+                f.scalar(scalar.data() + guard + offset, f.value, n);
+                f.vector(vector.data() + guard + offset, f.value, n);
+                ASSERT_EQ(scalar, want) << f.size << "-byte scalar fill of " << n << " at " << offset;
+                ASSERT_EQ(vector, want) << f.size << "-byte vector fill of " << n << " at " << offset;
+            }
+}
+
 // Where one side has no share (an opaque colour, or alpha 0 onto a pixel)
 // the blend is each colour byte less one, saturating: the shortcut the
 // spans take for scrolls and clears, for every byte in every lane.
