@@ -42,9 +42,17 @@ void lines() {
     }
 }
 
-// 1280 plots at points spread over the screen.
+// 1280 plots at points spread over the screen, stepped without a division
+// (whose cost would be counted as the plot's).
 void plots(int32_t colour, long r) {
-    for (int32_t x = 0; x < 1280; ++x) intr41((x * 37) % 1280, int32_t((r * 7 + x * 13) % 720), colour);
+    int32_t x = 0, y = int32_t(r % 720);
+    for (int i = 0; i < 1280; ++i) {
+        intr41(x, y, colour);
+        x += 37;
+        if (x >= 1280) x -= 1280;
+        y += 13;
+        if (y >= 720) y -= 720;
+    }
 }
 
 struct path {
@@ -69,10 +77,16 @@ const path paths[] = {
          for (int32_t c = 0; c < 40; ++c) intr8(6, 32 + c % 95);
      }},
     {"present16", 640, 480, 16, [](long r) {
-         dseg.framebuf[0] = uint8_t(r);  // a change, so that the present has a row to copy
+         // Every row changed since the last present, as in a game's frame.
+         for (int32_t y = 0; y < 480; ++y) dseg.framebuf[y * 1280] = uint8_t(r);
          intr98();
      }},
 };
+
+// Before the runtime starts (the simulated platform reads its settings at
+// its first use): the display is a 1920 x 1080 x 32 monitor, on which the
+// present's path emulates its smaller mode at scale 2.
+__attribute__((constructor)) void beforestart() { setenv("PIRT_SIM_FB", "1920x1080x32", 1); }
 
 }  // namespace
 
