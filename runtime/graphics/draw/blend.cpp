@@ -43,7 +43,7 @@ bool hasvector(unsigned long hwcap) {
 
 namespace rt {
 
-const blendspans scalarspans = {scalarfill, scalarrow, scalarbytes, fillhalfwords, fillwords};
+const blendspans scalarspans = {scalarfill, scalarrow, scalarbytes, fillhalfwords, fillwords, nullptr};
 
 #if defined(__arm__)
 const blendspans *spans = &scalarspans;  // until start-up has looked at the board

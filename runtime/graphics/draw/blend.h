@@ -52,6 +52,11 @@ struct blendspans {
     void (*bytes)(uint8_t *p, uint32_t value, uint32_t n);
     void (*halves)(uint8_t *p, uint32_t value, uint32_t n);
     void (*words)(uint8_t *p, uint32_t value, uint32_t n);
+    // n 16-bit pixels (5 red, 6 green, 5 blue) from src widened to
+    // 0x00RRGGBB words at dst, each written `scale` times (1 or 2): the
+    // present of a 16-bit page on the usual 32-bit screen. Null where the
+    // form has none; the present then converts pixel by pixel.
+    void (*widen)(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale);
 };
 
 // The plain C form, and the vector form of this machine (SSE2 on the PC,

@@ -167,10 +167,43 @@ void words8(uint8_t *p, uint32_t value, uint32_t n) {
     plaintail(plainsteps(p, v, size_t{n} * 4), v, value, (n * 4) & 63);
 }
 
+// 5 or 6 bits widened to 8 as the present's rgb565 does, its top bits
+// repeated below: (c << 3 | c >> 2) and (c << 2 | c >> 4).
+inline uint8x8_t widen5(uint8x8_t c) { return vsli_n_u8(vshr_n_u8(c, 2), c, 3); }
+inline uint8x8_t widen6(uint8x8_t c) { return vsli_n_u8(vshr_n_u8(c, 4), c, 2); }
+
+// Eight 16-bit pixels a step into planes of blue, green and red, stored as
+// 0x00RRGGBB words once or, at scale 2, each twice; the rest one by one.
+void widen8(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale) {
+    const uint8x8_t zero = vdup_n_u8(0), low5 = vdup_n_u8(31), low6 = vdup_n_u8(63);
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8, src += 16) {
+        uint16x8_t v = vreinterpretq_u16_u8(vld1q_u8(src));
+        uint8x8_t r = widen5(vshr_n_u8(vshrn_n_u16(v, 8), 3)), g = widen6(vand_u8(vshrn_n_u16(v, 5), low6));
+        uint8x8_t b = widen5(vand_u8(vmovn_u16(v), low5));
+        if (scale == 1) {
+            vst4_u8(dst, (uint8x8x4_t{{b, g, r, zero}}));
+            dst += 32;
+            continue;
+        }
+        uint8x8x2_t bb = vzip_u8(b, b), gg = vzip_u8(g, g), rr = vzip_u8(r, r);
+        vst4_u8(dst, (uint8x8x4_t{{bb.val[0], gg.val[0], rr.val[0], zero}}));
+        vst4_u8(dst + 32, (uint8x8x4_t{{bb.val[1], gg.val[1], rr.val[1], zero}}));
+        dst += 64;
+    }
+    for (; i < n; ++i, src += 2) {
+        uint16_t h;
+        __builtin_memcpy(&h, src, 2);
+        uint32_t r = h >> 11, g = h >> 5 & 63, b = h & 31;
+        uint32_t w = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+        for (uint32_t k = 0; k < scale; ++k, dst += 4) __builtin_memcpy(dst, &w, 4);
+    }
+}
+
 }  // namespace
 
 namespace rt {
 
-const blendspans vectorspans = {fill8, row8, bytes8, halves8, words8};
+const blendspans vectorspans = {fill8, row8, bytes8, halves8, words8, widen8};
 
 }  // namespace rt

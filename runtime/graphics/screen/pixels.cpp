@@ -1,6 +1,8 @@
 // Pixel formats and the emulated screen's row converters (pixels.h).
 #include "graphics/screen/pixels.h"
 
+#include "graphics/draw/blend.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -148,6 +150,9 @@ inline void widen8(const uint8_t *src, uint8_t *dst) {
 #endif
 
 void widenrow(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale, uint32_t step) {
+    // The board's vector form, where it has one (NEON on the Pi), at the
+    // scales it takes.
+    if (rt::spans->widen != nullptr && step == 1 && scale <= 2) return rt::spans->widen(src, dst, n, scale);
     if (scale != 1 || step != 1) return convertrow<source::half, 4>(src, dst, n, scale, step);
     uint32_t i = 0;
 #ifdef PIRT_WIDEN8

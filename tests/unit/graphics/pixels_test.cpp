@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "graphics/draw/blend.h"
 #include "graphics/screen/pixels.h"
 
 namespace {
@@ -86,6 +87,33 @@ TEST(Pixels, SixteenBitRowsConvertAlikeOnEveryPath) {
         for (int k = 0; k < 2; ++k) expect.push_back(rt::pack(want[i], rt::packingof(bgr)));
     EXPECT_EQ(words(scaled), expect);
     EXPECT_EQ(words(scaled)[2], 0x0000FFu) << "red lands in the low byte";
+}
+
+// Every 16-bit value widened to 0x00RRGGBB at scales 1 and 2, through the
+// row routine the present chooses (on the Pi the NEON form, eight pixels a
+// step) and through the board's vector form itself where it has one, with
+// every length of tail and nothing written past the row.
+TEST(Pixels, EverySixteenBitValueWidensAlikeAtScalesOneAndTwo) {
+    std::vector<uint8_t> src(65536 * 2 + 2);
+    for (uint32_t v = 0; v < 65536; ++v) memcpy(&src[2 * v + 1], &v, 2);  // odd addresses too
+    fb_var_screeninfo xrgb = layoutof(32, 16, 8, 8, 8, 0, 8);
+    rt::pixeltables(rt::packingof(xrgb), false, true, [](uint32_t) { return 0u; });  // the table path's
+    rt::rowfn widen = rt::rowconverter(2, false, 4, true);
+    for (uint32_t scale : {1u, 2u})
+        for (uint32_t n : {65536u, 0u, 1u, 7u, 8u, 9u, 15u, 17u}) {
+            std::vector<uint8_t> out(size_t{65536} * 4 * 2 + 8, 0xEE), direct = out;
+            widen(&src[1], out.data(), n, scale, 1);
+            if (rt::vectorspans.widen != nullptr) rt::vectorspans.widen(&src[1], direct.data(), n, scale);
+            for (uint32_t i = 0; i < n * scale; ++i) {
+                uint32_t got;
+                memcpy(&got, &out[4 * i], 4);
+                ASSERT_EQ(got, rt::rgb565(i / scale)) << "value " << i / scale << " at scale " << scale;
+            }
+            EXPECT_EQ(out[4 * n * scale], 0xEE) << "past the row of " << n;
+            if (rt::vectorspans.widen != nullptr) {
+                EXPECT_EQ(direct, out) << n << " at scale " << scale;
+            }
+        }
 }
 
 TEST(Pixels, PaletteIndexesGoThroughTheirEntries) {
