@@ -1,6 +1,8 @@
 // The scalar span blends and the choice of form (blend.h).
 #include "graphics/draw/blend.h"
 
+#include <string.h>
+
 #include "core/core.h"
 #include "system/system.h"
 
@@ -29,6 +31,8 @@ void scalarrow(uint8_t *to, const uint8_t *from, uint32_t n) {
 
 void scalarbytes(uint8_t *p, uint32_t value, uint32_t n) { rt::fillbytes(p, static_cast<uint8_t>(value), n); }
 
+void scalarcopy(uint8_t *dst, const uint8_t *src, size_t n) { memcpy(dst, src, n); }
+
 bool hasvector(unsigned long hwcap) {
 #if defined(__arm__)
     constexpr unsigned long neon = 1ul << 12;  // HWCAP_NEON of 32-bit ARM Linux
@@ -43,7 +47,7 @@ bool hasvector(unsigned long hwcap) {
 
 namespace rt {
 
-const blendspans scalarspans = {scalarfill, scalarrow, scalarbytes, fillhalfwords, fillwords, nullptr};
+const blendspans scalarspans = {scalarfill, scalarrow, scalarbytes, fillhalfwords, fillwords, nullptr, scalarcopy};
 
 #if defined(__arm__)
 const blendspans *spans = &scalarspans;  // until start-up has looked at the board

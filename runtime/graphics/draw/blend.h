@@ -4,6 +4,7 @@
 // time, and the tests hold them to the scalar one.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace rt {
@@ -57,6 +58,9 @@ struct blendspans {
     // present of a 16-bit page on the usual 32-bit screen. Null where the
     // form has none; the present then converts pixel by pixel.
     void (*widen)(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale);
+    // n bytes from src to dst, in order of address (as memcpy copies them):
+    // the rows of an image copy.
+    void (*copy)(uint8_t *dst, const uint8_t *src, size_t n);
 };
 
 // The plain C form, and the vector form of this machine (SSE2 on the PC,

@@ -200,10 +200,29 @@ void widen8(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale) {
     }
 }
 
+// 64 bytes a step, each read before it is written, by two loads and two
+// stores of 32 bytes with write-back; the rest by the C library.
+void copy8(uint8_t *dst, const uint8_t *src, size_t n) {
+    const uint8_t *end = src + (n & ~size_t{63});
+    if (src != end)
+        asm volatile(
+            "1:\n\t"
+            "vld1.8 {d16-d19}, [%[s]]!\n\t"
+            "vld1.8 {d20-d23}, [%[s]]!\n\t"
+            "vst1.8 {d16-d19}, [%[d]]!\n\t"
+            "vst1.8 {d20-d23}, [%[d]]!\n\t"
+            "cmp %[s], %[end]\n\t"
+            "bne 1b"
+            : [s] "+r"(src), [d] "+r"(dst)
+            : [end] "r"(end)
+            : "q8", "q9", "q10", "q11", "cc", "memory");
+    rt::scalarspans.copy(dst, src, n & 63);
+}
+
 }  // namespace
 
 namespace rt {
 
-const blendspans vectorspans = {fill8, row8, bytes8, halves8, words8, widen8};
+const blendspans vectorspans = {fill8, row8, bytes8, halves8, words8, widen8, copy8};
 
 }  // namespace rt

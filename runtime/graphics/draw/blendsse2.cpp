@@ -116,6 +116,7 @@ void row4(uint8_t *to, const uint8_t *from, uint32_t n) {
 // Plain fills: the value in every lane of a register, stored 64 bytes a
 // step; bytes by the C library, which is as fast here.
 void bytes4(uint8_t *p, uint32_t value, uint32_t n) { rt::scalarspans.bytes(p, value, n); }
+void copy4(uint8_t *dst, const uint8_t *src, size_t n) { rt::scalarspans.copy(dst, src, n); }
 
 uint8_t *plainsteps(uint8_t *p, __m128i v, size_t bytes) {
     for (uint8_t *end = p + (bytes & ~size_t{63}); p != end; p += 64) {
@@ -142,6 +143,6 @@ void words4(uint8_t *p, uint32_t value, uint32_t n) {
 
 namespace rt {
 
-const blendspans vectorspans = {fill4, row4, bytes4, halves4, words4, nullptr};  // the present widens itself
+const blendspans vectorspans = {fill4, row4, bytes4, halves4, words4, nullptr, copy4};  // the present widens itself
 
 }  // namespace rt

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "graphics/draw/blend.h"
 #include "graphics/draw/clip.h"
 #include "graphics/draw/depth.h"
 #include "graphics/draw/draw.h"
@@ -19,5 +20,5 @@ extern "C" void intr81(int32_t x, int32_t y, int32_t width, int32_t height, cons
     int64_t rows = rt::mappedrows(on, static_cast<uint32_t>(b));
     uint8_t *to = dseg.framebuf + on.y * pitch + on.x * b;
     const uint8_t *from = img + (on.y - y) * rowbytes + (on.x - x) * b;
-    for (int64_t r = 0; r < rows; ++r, to += pitch, from += rowbytes) memcpy(to, from, static_cast<size_t>(len));
+    for (int64_t r = 0; r < rows; ++r, to += pitch, from += rowbytes) rt::spans->copy(to, from, static_cast<size_t>(len));
 }

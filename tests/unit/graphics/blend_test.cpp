@@ -120,6 +120,22 @@ TEST(Blend, PlainFillsOfBothFormsAtEveryAlignmentAndLength) {
             }
 }
 
+// The image rows' copy of both forms: the bytes, and nothing else, at every
+// alignment of either side and every length through the steps and tails.
+TEST(Blend, CopiesOfBothFormsAtEveryAlignmentAndLength) {
+    std::vector<uint8_t> from(400);
+    for (size_t i = 0; i < from.size(); ++i) from[i] = uint8_t(i * 7 + 1);
+    for (uint32_t offset = 0; offset < 8; ++offset)
+        for (uint32_t n = 0; n <= 300; n += (n < 140 ? 1 : 13)) {
+            std::vector<uint8_t> want(400, 0xEE), scalar = want, vector = want;
+            memcpy(&want[16 + offset], &from[3], n);
+            rt::scalarspans.copy(&scalar[16 + offset], &from[3], n);
+            rt::vectorspans.copy(&vector[16 + offset], &from[3], n);
+            ASSERT_EQ(scalar, want) << n << " at " << offset;
+            ASSERT_EQ(vector, want) << n << " at " << offset;
+        }
+}
+
 // Where one side has no share (an opaque colour, or alpha 0 onto a pixel)
 // the blend is each colour byte less one, saturating: the shortcut the
 // spans take for scrolls and clears, for every byte in every lane.
