@@ -12,13 +12,25 @@ import sys
 import tempfile
 
 plugin, program = sys.argv[1:3]
+def linepoints():
+    """The points of pirtcount's 1000 lines (its walk: the same generator)."""
+    s, points = 12345, 0
+    for _ in range(1000):
+        s = (s * 1103515245 + 12345) & 0xFFFFFFFF
+        x0, y0 = s >> 8 & 1023, s >> 20 & 511
+        s = (s * 1103515245 + 12345) & 0xFFFFFFFF
+        x1, y1 = s >> 8 & 1023, s >> 20 & 511
+        points += max(abs(x1 - x0), abs(y1 - y0)) + 1
+    return points
+
+
 paths = [  # path, units per repetition, unit, counted in both forms, the aim with NEON
     ("fill8", 640 * 480, "pixel", False, 0.17),
     ("fill16", 640 * 480, "pixel", False, 0.30),
     ("fill32", 640 * 480, "pixel", False, 0.59),
     ("image16", 640 * 480, "pixel", False, 0.54),
     ("image32", 640 * 480, "pixel", False, 1.08),
-    ("lines16", 1000, "line", False, None),
+    ("lines16", linepoints(), "point", False, 13.6),
     ("scroll32", 1280 * 704, "pixel", True, 1.65),
     ("line32", 1280, "pixel", True, None),
     ("plot16", 1280, "plot", False, 14),

@@ -56,13 +56,17 @@ void walkstretch(const stretch &st, uint32_t pattern, uint32_t size, put at) {
     uintptr_t down = static_cast<uintptr_t>(st.sb) * (st.xmajor ? row : size);
     uintptr_t offset = static_cast<uintptr_t>(st.xmajor ? st.b * row + st.a * size : st.a * row + st.b * size);
     E err = static_cast<E>(st.err), straight = static_cast<E>(st.straight), diagonal = static_cast<E>(st.diagonal);
-    for (int64_t n = 0; n <= st.steps; ++n, offset += across) {
+    // The stretch lies on the screen, so its steps fit the machine's word.
+    // The mapping's address is held here: a store through a byte pointer
+    // could be the state record's, as far as the compiler knows.
+    uint8_t *const base = dseg.framebuf;
+    for (uint32_t n = 0, steps = static_cast<uint32_t>(st.steps); n <= steps; ++n, offset += across) {
         uint32_t skip = 0;
         if (patterned) {
             skip = (pattern >> 7) & 1;
             pattern = ((pattern << 1) | skip) & 0xFF;
         }
-        if (!skip) at(dseg.framebuf + offset);
+        if (!skip) at(base + offset);
         if (err < 0) {
             err += straight;
         } else {
