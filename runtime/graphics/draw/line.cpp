@@ -104,7 +104,8 @@ void stores(const stretch &st, uint32_t pattern, uint32_t colour) {
         rt::bysize(d.plotbytes, [&]<class T>(T) { plainstretch<T>(st, pattern, value); });
 }
 
-// Bresenham's walk from the pen to (x, y). A 1 bit of the pattern, read from
+// Bresenham's walk from the pen to (x, y). A call of its own, so that the
+// horizontal lines of intr42 do not pay for its registers and frame. A 1 bit of the pattern, read from
 // its top bit and rotated at each point, skips that point.
 //
 // Only the stretch whose major coordinate lies on the drawable area is
@@ -113,7 +114,7 @@ void stores(const stretch &st, uint32_t pattern, uint32_t colour) {
 // step i comes in closed form: with m * i = q * M + r (m the minor length, M
 // the major one), the minor coordinate has stepped q + c times, c = [2r >= M],
 // and the error is 2r + 2m - M - 2M * c; the pattern has turned i mod 8.
-void walk(int32_t x, int32_t y, uint32_t colour) {
+[[gnu::noinline]] void walk(int32_t x, int32_t y, uint32_t colour) {
     int64_t px = dseg.penx, py = dseg.peny;
     int64_t dx = int64_t{x} - px, dy = int64_t{y} - py;
     int64_t sx = dx >= 0 ? 1 : -1, sy = dy >= 0 ? 1 : -1;
