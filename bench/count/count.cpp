@@ -55,6 +55,33 @@ void plots(int32_t colour, long r) {
     }
 }
 
+// The plain C twin of plots(): the same points, each a bounds-checked
+// store of a halfword into the mapping.
+void storedplots(long r) {
+    int32_t x = 0, y = int32_t(r % 720);
+    uint16_t *const screen = reinterpret_cast<uint16_t *>(dseg.framebuf);
+    const uint32_t w = uint32_t(dseg.scrwidth), h = uint32_t(dseg.scrheight2);
+    for (int i = 0; i < 1280; ++i) {
+        if (uint32_t(x) < w && uint32_t(y) < h) screen[uint32_t(y) * w + uint32_t(x)] = 0x1234;
+        x += 37;
+        if (x >= 1280) x -= 1280;
+        y += 13;
+        if (y >= 720) y -= 720;
+    }
+}
+
+// The same points' stepping alone, for the count to take off the plots'.
+void steps(long r) {
+    int32_t x = 0, y = int32_t(r % 720);
+    for (int i = 0; i < 1280; ++i) {
+        asm volatile("" : : "r"(x), "r"(y));  // the point is made, and not used
+        x += 37;
+        if (x >= 1280) x -= 1280;
+        y += 13;
+        if (y >= 720) y -= 720;
+    }
+}
+
 struct path {
     const char *name;
     int32_t width, height, depth;
@@ -72,6 +99,8 @@ const path paths[] = {
     {"lines16", 1024, 512, 16, [](long) { lines(); }},
     {"plot16", 1280, 720, 16, [](long r) { plots(0x1234, r); }},
     {"plot32", 1280, 720, 32, [](long r) { plots(int32_t(0x80123456), r); }},
+    {"plot16-c", 1280, 720, 16, [](long r) { storedplots(r); }},
+    {"steps", 1280, 720, 16, [](long r) { steps(r); }},
     {"char16", 1280, 720, 16, [](long r) {
          intr43(0, int32_t(r % 45) * 16);
          for (int32_t c = 0; c < 40; ++c) intr8(6, 32 + c % 95);

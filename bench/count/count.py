@@ -35,6 +35,7 @@ paths = [  # path, units per repetition, unit, counted in both forms, the aim wi
     ("line32", 1280, "pixel", True, None),
     ("plot16", 1280, "plot", False, 14),
     ("plot32", 1280, "plot", True, 29),
+    ("plot16-c", 1280, "plot", False, 7),  # plot16's plain C twin: a bounds-checked store
     ("char16", 40 * 128, "pixel", False, 10.9),
     ("present16", 1280 * 960, "pixel", False, 2.31),
 ]
@@ -55,9 +56,11 @@ def per(path, units, extra):
 
 print("ARM instructions executed (qemu-arm -cpu cortex-a7, counted exactly by a plugin):\n")
 print(f"{'path':12s} {'unit':10s} {'NEON':>10s} {'scalar':>10s} {'aim':>8s}")
+# The plots' own cost: the stepping of their points taken off.
+stepping = per("steps", 1280, [])
 for path, units, unit, both, aim in paths:
-    neon = per(path, units, [])
-    scalar = f"{per(path, units, ['scalar']):10.2f}" if both else f"{'':10s}"
+    neon = per(path, units, []) - (stepping if unit == "plot" else 0)
+    scalar = f"{per(path, units, ['scalar']) - (stepping if unit == 'plot' else 0):10.2f}" if both else f"{'':10s}"
     goal = f"{aim:8.2f}" if aim is not None else f"{'':8s}"
     mark = " (met)" if aim is not None and neon <= aim else ""
     print(f"{path:12s} {unit:10s} {neon:10.2f} {scalar} {goal}{mark}")
