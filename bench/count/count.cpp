@@ -42,44 +42,37 @@ void lines() {
     }
 }
 
-// 1280 plots at points spread over the screen, stepped without a division
-// (whose cost would be counted as the plot's).
-void plots(int32_t colour, long r) {
+// 1280 points spread over the screen, stepped without a division (whose
+// cost would be counted as the plot's); f(x, y) at each.
+template <class F>
+void eachpoint(long r, F f) {
     int32_t x = 0, y = int32_t(r % 720);
     for (int i = 0; i < 1280; ++i) {
-        intr41(x, y, colour);
+        f(x, y);
         x += 37;
         if (x >= 1280) x -= 1280;
         y += 13;
         if (y >= 720) y -= 720;
     }
+}
+
+void plots(int32_t colour, long r) {
+    eachpoint(r, [colour](int32_t x, int32_t y) { intr41(x, y, colour); });
 }
 
 // The plain C twin of plots(): the same points, each a bounds-checked
 // store of a halfword into the mapping.
 void storedplots(long r) {
-    int32_t x = 0, y = int32_t(r % 720);
     uint16_t *const screen = reinterpret_cast<uint16_t *>(dseg.framebuf);
     const uint32_t w = uint32_t(dseg.scrwidth), h = uint32_t(dseg.scrheight2);
-    for (int i = 0; i < 1280; ++i) {
+    eachpoint(r, [=](int32_t x, int32_t y) {
         if (uint32_t(x) < w && uint32_t(y) < h) screen[uint32_t(y) * w + uint32_t(x)] = 0x1234;
-        x += 37;
-        if (x >= 1280) x -= 1280;
-        y += 13;
-        if (y >= 720) y -= 720;
-    }
+    });
 }
 
 // The same points' stepping alone, for the count to take off the plots'.
 void steps(long r) {
-    int32_t x = 0, y = int32_t(r % 720);
-    for (int i = 0; i < 1280; ++i) {
-        asm volatile("" : : "r"(x), "r"(y));  // the point is made, and not used
-        x += 37;
-        if (x >= 1280) x -= 1280;
-        y += 13;
-        if (y >= 720) y -= 720;
-    }
+    eachpoint(r, [](int32_t x, int32_t y) { asm volatile("" : : "r"(x), "r"(y)); });  // made, not used
 }
 
 struct path {

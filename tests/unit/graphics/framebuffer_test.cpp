@@ -297,20 +297,24 @@ TEST(Frames, TenWaitsTakeTenFramesOnEveryDriver) {
     }
 }
 
+// A 640 x 480 x 32 mode on a driver whose vertical-blank wait is of `kind`,
+// its pacing as at start-up.
+void pacedscreen(sim::vsync kind) {
+    sim::framebuffer(640, 480, 32);
+    sim::vsyncs(kind);
+    rt::setfbp();
+    rt::resetframes();
+    rig::Stdout quiet;
+    intr84(640, 480, 32);
+}
+
 // Paced frames keep absolute deadlines on the monotonic clock: a program
 // that spends part of each frame drawing still gets one frame a tick, each
 // wait ending at the next multiple of the frame time (a deadline of "now
 // plus a frame" would drift by the drawing's time every frame).
 TEST(Frames, PacingKeepsAbsoluteDeadlinesWhileTheProgramDraws) {
     constexpr int64_t second = 1000000000, frame = second / 60;
-    sim::framebuffer(640, 480, 32);
-    sim::vsyncs(sim::vsync::instant);
-    rt::setfbp();
-    rt::resetframes();
-    {
-        rig::Stdout quiet;
-        intr84(640, 480, 32);
-    }
+    pacedscreen(sim::vsync::instant);
     intr98();
     int64_t last = 0;
     for (int i = 0; i < 5; ++i) {
@@ -338,14 +342,7 @@ TEST(Frames, OneSlowWaitDoesNotMakeADriverTrusted) {
         bool paced;
     } cases[] = {{0, true}, {1, true}, {2, false}};
     for (auto c : cases) {
-        sim::framebuffer(640, 480, 32);
-        sim::vsyncs(sim::vsync::waits);
-        rt::setfbp();
-        rt::resetframes();
-        {
-            rig::Stdout quiet;
-            intr84(640, 480, 32);
-        }
+        pacedscreen(sim::vsync::waits);
         for (int i = 0; i < c.slow; ++i) intr98();
         sim::vsyncs(sim::vsync::instant);
         size_t sleeps = sim::made("clock_nanosleep");
