@@ -68,9 +68,6 @@ void storedglyphrow(const depthrule &d, uint8_t *p, uint8_t bits, uint32_t fg, u
             d.store(p, bg);
 }
 
-// A glyph's rows at p, a row of the screen apart, none of them clipped:
-// plain colours are stored as their values, others through the depth's
-// store.
 // The four pixels of each nibble of a glyph row in two plain values, for
 // rows drawn whole: a row is then two copies of 4 pixels, not eight tests.
 // Made again when the values or the pixel size change (text mostly keeps
@@ -79,17 +76,18 @@ struct nibbles {
     uint32_t fv, bv, size;
     bool made;
     uint8_t pixels[16][16];  // nibble n, bit 3 first: 4 pixels of up to 4 bytes
-} table;
+} nibbletable;
 
 template <class T>
 const nibbles &nibblesfor(uint32_t fv, uint32_t bv) {
-    if (!table.made || table.fv != fv || table.bv != bv || table.size != sizeof(T)) {
+    nibbles &t = nibbletable;
+    if (!t.made || t.fv != fv || t.bv != bv || t.size != sizeof(T)) {
         T f = static_cast<T>(fv), b = static_cast<T>(bv);
-        table = {fv, bv, sizeof(T), true, {}};
+        t = {fv, bv, sizeof(T), true, {}};
         for (int n = 0; n < 16; ++n)
-            for (int k = 0; k < 4; ++k) memcpy(&table.pixels[n][k * sizeof(T)], (n << k) & 8 ? &f : &b, sizeof(T));
+            for (int k = 0; k < 4; ++k) memcpy(&t.pixels[n][k * sizeof(T)], (n << k) & 8 ? &f : &b, sizeof(T));
     }
-    return table;
+    return t;
 }
 
 // The rows of a glyph in plain values, every pixel stored.
@@ -103,6 +101,9 @@ void opaqueglyph(uint8_t *p, const uint8_t *rows, int32_t h, size_t pitch, uint3
     }
 }
 
+// A glyph's rows at p, a row of the screen apart, none of them clipped:
+// plain colours are stored as their values (a glyph with its background
+// by nibbles), others through the depth's store.
 void wholeglyph(uint8_t *p, const uint8_t *rows, int32_t h, uint32_t fg, uint32_t bg, bool transparent) {
     const depthrule &d = *depthnow;
     size_t pitch = size_t{static_cast<uint32_t>(dseg.scrwidth)} * d.plotbytes;
