@@ -14,6 +14,18 @@ namespace script {
 
 namespace {
 
+// Where the line's comment starts: its first "#" outside a quoted text, or
+// null when it has none.
+char *commentat(char *text) {
+    bool inquote = false;
+    for (char *c = text; *c != 0; ++c) {
+        if (*c == '\\' && inquote && c[1] != 0) ++c;
+        else if (*c == '"') inquote = !inquote;
+        else if (*c == '#' && !inquote) return c;
+    }
+    return nullptr;
+}
+
 bool endswith(const char *s, const char *end) {
     size_t n = strlen(s), k = strlen(end);
     return n >= k && strcmp(s + n - k, end) == 0;
@@ -149,13 +161,7 @@ const char *parseevent(const char *p, event &ev) {
 
 int parseline(char *text, event &ev, const char **why) {
     text[strcspn(text, "\r\n")] = 0;
-    // A comment is a "#" outside a quoted text.
-    bool inquote = false;
-    for (char *c = text; *c != 0; ++c) {
-        if (*c == '\\' && inquote && c[1] != 0) ++c;
-        else if (*c == '"') inquote = !inquote;
-        else if (*c == '#' && !inquote) *c = 0;
-    }
+    if (char *comment = commentat(text)) *comment = 0;
     if (text[strspn(text, " \t")] == 0) return 0;
     memset(&ev, 0, sizeof ev);
     *why = parseevent(text, ev);
@@ -167,18 +173,6 @@ namespace {
 // The longest line kept: an event's text fits it many times over. A longer
 // line is a mistake unless what is past this is part of a comment.
 constexpr size_t linemax = 4096;
-
-// True when the text holds a "#" outside a quoted text: the rest of its
-// line is a comment, however long.
-bool commented(const char *text) {
-    bool inquote = false;
-    for (const char *c = text; *c != 0; ++c) {
-        if (*c == '\\' && inquote && c[1] != 0) ++c;
-        else if (*c == '"') inquote = !inquote;
-        else if (*c == '#' && !inquote) return true;
-    }
-    return false;
-}
 
 // The next line of f into text (linemax bytes): 1 a line, 0 the end, -1 a
 // mistake. A NUL byte is one at once (so /dev/zero is refused, not read
@@ -201,7 +195,7 @@ int readline(FILE *f, char *text, const char **why) {
         return -1;
     }
     text[n] = 0;
-    if (over && !commented(text)) {
+    if (over && commentat(text) == nullptr) {  // past the kept bytes only a comment may go on
         *why = "a line of more than 4095 bytes that is not a comment";
         return -1;
     }

@@ -16,6 +16,9 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO_WARNINGS
+// Larger than any screen the platform simulates: an expected picture past
+// it is refused before stb allocates for it.
+#define STBI_MAX_DIMENSIONS 16384
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -270,19 +273,13 @@ int waiting() {
 
 uint8_t *readpicture(const char *path, int &width, int &height, const char **why) {
     int channels = 0;
-    // Larger than any screen the platform simulates: refused before stb
-    // allocates for it.
-    int w = 0, h = 0, n = 0;
-    if (stbi_info(path, &w, &h, &n) && (w > 16384 || h > 16384)) {
-        *why = "larger than 16384 pixels a side";
-        return nullptr;
-    }
     uint8_t *pixels = stbi_load(path, &width, &height, &channels, 3);
     if (pixels == nullptr) *why = stbi_failure_reason();
     return pixels;
 }
 
 void consolewrote(const void *bytes, size_t n) {
+    if (play.expect[0] == 0) return;  // only a failed comparison ends a run with the cursor to give back
     static const char hide[] = "\033[?25l", show[] = "\033[?25h";
     const char *b = static_cast<const char *>(bytes);
     for (size_t i = 0; i < n; ++i) {

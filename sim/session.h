@@ -67,8 +67,9 @@ void pushinput(uint8_t byte);
 // with free()), or null, with *why saying what is wrong with it.
 uint8_t *readpicture(const char *path, int &width, int &height, const char **why);
 
-// Bytes the program wrote to its console: the session sees whether they
-// left the cursor hidden, for a run that a failed comparison ends.
+// Bytes the program wrote to its console: where pictures are compared, the
+// session sees whether they left the cursor hidden, for a run that a failed
+// comparison ends.
 void consolewrote(const void *bytes, size_t n);
 
 // Keeps the terminal settings the program found on descriptor 0, so that a

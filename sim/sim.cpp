@@ -360,9 +360,9 @@ namespace pf {
 int open(const char *path, int flags) {
     if (refused(c_open)) return -1;
     const char *to = redirected(path);
-    if (strcmp(path, "/dev/usb/lp0") == 0 && to == path && settings::get().printer != nullptr)
-        to = settings::get().printer;
-    if (to != path && strcmp(path, "/dev/usb/lp0") == 0) return openprinterfile(to, flags);
+    bool printer = strcmp(path, "/dev/usb/lp0") == 0;
+    if (printer && to == path && settings::get().printer != nullptr) to = settings::get().printer;
+    if (printer && to != path) return openprinterfile(to, flags);  // the printer served by a file
     int fd = opendevice(to);
     return fd != -2 ? fd : ::open(to, flags);
 }

@@ -1,13 +1,16 @@
-// The span blends eight pixels at a time with NEON, which every board that
-// runs the armhf build has but the Pi 1 and Zero: vld4 parts the pixels
-// into planes of blue, green, red and alpha, a product of two bytes is
-// widened to 16 bits, and the same floor(c * A / 256) + floor(old * (255 -
-// A) / 256) as blend() is narrowed back. Built for NEON whatever the
-// build's baseline; start-up uses it only where the kernel reports NEON.
+// The board's span routines with NEON, which every board that runs the
+// armhf build has but the Pi 1 and Zero: the blends of depth 32 (vld4
+// parts the pixels into planes of blue, green, red and alpha, a product of
+// two bytes is widened to 16 bits, and the same floor(c * A / 256) +
+// floor(old * (255 - A) / 256) as blend() is narrowed back), the plain
+// fills, the image rows' copy and the present's widening. Built for NEON
+// whatever the build's baseline; start-up uses it only where the kernel
+// reports NEON.
 #include <arm_neon.h>
 #include <stddef.h>
 
 #include "graphics/draw/blend.h"
+#include "graphics/screen/pixels.h"
 
 namespace {
 
@@ -194,8 +197,7 @@ void widen8(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale) {
     for (; i < n; ++i, src += 2) {
         uint16_t h;
         __builtin_memcpy(&h, src, 2);
-        uint32_t r = h >> 11, g = h >> 5 & 63, b = h & 31;
-        uint32_t w = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+        uint32_t w = rt::rgb565(h);
         for (uint32_t k = 0; k < scale; ++k, dst += 4) __builtin_memcpy(dst, &w, 4);
     }
 }
