@@ -20,6 +20,7 @@
 #include "clock.h"
 #include "settings.h"
 #include "simfb.h"
+#include "simkms.h"
 #include "session.h"
 #include "simview.h"
 
@@ -45,6 +46,12 @@ struct fbstate {
     bool ignorepans = false;  // pans are taken and move nothing (bochs-drm)
     uint8_t *memview = nullptr;  // screenmemory()'s mapping
     size_t memviewlen = 0;
+    bool nodevice = false;  // no /dev/fb0, the screen being the display's alone
+    // The console's picture while the display shows the program's buffers.
+    uint8_t *console = nullptr;  // malloc'd: programs linking this are C programs too
+    size_t consolelen = 0;
+    sim::screen consolescreen{};
+    bool takenover = false;
 };
 
 fbstate display;
@@ -370,7 +377,13 @@ int putcmap(const fb_cmap &c) {
 // then it behaves as the kind set, a viewer's display always waiting: on
 // the virtual clock too (a replay in the window is timed by the virtual
 // clock and paced by the window), but not on the fast one.
-int waitforvsync() {
+int waitforvsync() { return simfb::vblank(); }
+
+}  // namespace
+
+namespace simfb {
+
+int vblank() {
     ++display.s.vsyncs;
     frame();
     bool over = session::vblank();  // on the virtual clock, or fast: no real wait
@@ -386,6 +399,10 @@ int waitforvsync() {
     if (display.vsynckind == sim::vsync::waits) sim::sleeptotick();
     return 0;
 }
+
+}  // namespace simfb
+
+namespace {
 
 int pan(const fb_var_screeninfo &v) {
     if (v.yoffset + display.s.yres > display.s.yvres) return refused();
@@ -411,7 +428,10 @@ void reset() {
         if (strcmp(v, "refuses") == 0) display.vsynckind = sim::vsync::refuses;
     }
     display.pages = 1;
-    display.bgr = display.windowed = false;
+    display.bgr = display.windowed = display.nodevice = display.takenover = false;
+    free(display.console);
+    display.console = nullptr;
+    display.consolelen = 0;
     display.reportw = display.reporth = 0;
     sim::framebuffer(1280, 720, 16);
     const char *env = set.fb;
@@ -430,11 +450,12 @@ void reset() {
         if (strncmp(kind, "single", n) == 0 && n == 6) sim::driverkind(sim::driver::single);
         if (strncmp(kind, "fixed", n) == 0 && n == 5) sim::driverkind(sim::driver::fixed, pages);
     }
+    simkms::reset();  // the display's own card, where the settings ask for it
 }
 
 int open() {
     init();
-    if (!display.present) {
+    if (!display.present || display.nodevice) {
         errno = ENOENT;
         return -1;
     }
@@ -470,6 +491,87 @@ int ioctl(unsigned long request, void *arg) {
         return told(0);
     }
     return refused();
+}
+
+}  // namespace simfb
+
+namespace {
+
+// The memory file's bytes, mapped for a moment.
+struct mapped {
+    uint8_t *p;
+    size_t n;
+    explicit mapped(size_t bytes) : n(bytes) {
+        void *m = bytes == 0 ? MAP_FAILED : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, display.fd, 0);
+        p = m == MAP_FAILED ? nullptr : static_cast<uint8_t *>(m);
+    }
+    ~mapped() {
+        if (p != nullptr) munmap(p, n);
+    }
+    mapped(const mapped &) = delete;
+    mapped &operator=(const mapped &) = delete;
+};
+
+size_t screenbytes() { return size_t{display.s.linelength} * display.s.yvres; }
+
+}  // namespace
+
+namespace simfb {
+
+void hide(bool on) {
+    init();
+    display.nodevice = on;
+}
+
+void scanout(const uint8_t *pixels, uint32_t w, uint32_t h, uint32_t pitch) {
+    init();
+    if (!display.takenover) {
+        // What the console showed, for when it gets the display back.
+        display.takenover = true;
+        display.changed = true;  // the end's single page shows the console, not the program's picture
+        display.consolescreen = display.s;
+        mapped m(screenbytes());
+        free(display.console);
+        display.console = m.p != nullptr ? static_cast<uint8_t *>(malloc(m.n)) : nullptr;
+        display.consolelen = display.console != nullptr ? m.n : 0;
+        if (display.console != nullptr) memcpy(display.console, m.p, m.n);
+    }
+    if (display.s.xres != w || display.s.yres != h || display.s.bits != 32 || display.pad != 0) {
+        display.pad = 0;
+        setgeometry(w, h, h, 32);
+    }
+    mapped m(screenbytes());
+    if (m.p == nullptr) return;
+    for (uint32_t y = 0; y < h; ++y) memcpy(m.p + size_t{y} * w * 4, pixels + size_t{y} * pitch, size_t{w} * 4);
+    simview::publish(display.s, display.bgr);
+}
+
+void turnoff() {
+    init();
+    if (envshot() != nullptr) sim::screenshot(envshot());  // what the program left, if it is the end
+    mapped m(screenbytes());
+    if (m.p != nullptr) memset(m.p, 0, m.n);
+    simview::publish(display.s, display.bgr);
+}
+
+void giveback() {
+    init();
+    if (!display.takenover) return;
+    if (envshot() != nullptr) sim::screenshot(envshot());  // what the program left
+    display.takenover = false;
+    const sim::screen was = display.consolescreen;
+    uint32_t pad = was.linelength - was.xres * (was.bits / 8);
+    display.pad = pad;
+    setgeometry(was.xres, was.yres, was.yvres, was.bits);
+    display.s.yoffset = was.yoffset;
+    mapped m(screenbytes());
+    if (m.p != nullptr) {
+        if (display.consolelen < m.n)
+            memset(m.p, 0, m.n);
+        else
+            memcpy(m.p, display.console, m.n);
+    }
+    simview::publish(display.s, display.bgr);
 }
 
 }  // namespace simfb

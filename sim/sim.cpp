@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <linux/input.h>
 #include <linux/kd.h>
+#include <linux/vt.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
@@ -22,6 +24,7 @@
 #include "platform/platform.h"
 #include "session.h"
 #include "simfb.h"
+#include "simkms.h"
 #include "simview.h"
 
 namespace {
@@ -218,6 +221,10 @@ int opendevice(const char *path) {
         return dup(seam.mice[0]);
     }
     if (strcmp(path, "/dev/fb0") == 0) return simfb::open();
+    if (strncmp(path, "/dev/dri/", 9) == 0) {
+        int fd = simkms::open(path);
+        return fd != -2 ? fd : absent();
+    }
     if (strncmp(path, "/dev/fb", 7) == 0 || strncmp(path, "/dev/input/", 11) == 0) return absent();
     return -2;  // not a device of the Pi
 }
@@ -300,7 +307,8 @@ void refuserequest(unsigned long request, int err, int times, int skip) {
 
 bool holds(int fd) {
     if (fd < 0) return false;
-    return fd == seam.printerfd || fd == seam.eventfd || fd == seam.mice[0] || fd == seam.mice[1] || simfb::holds(fd);
+    return fd == seam.printerfd || fd == seam.eventfd || fd == seam.mice[0] || fd == seam.mice[1] || simfb::holds(fd) ||
+           fd == simkms::memfd();
 }
 
 void printer(bool present, size_t capacity) {
@@ -378,7 +386,10 @@ int close(int fd) {
 }
 
 ssize_t read(int fd, void *buf, size_t n) {
-    ssize_t r = refused(c_read) ? -1 : fd == 0 && session::ownsinput() ? session::readinput(buf, n) : ::read(fd, buf, n);
+    ssize_t r = refused(c_read)                       ? -1
+                : fd == 0 && session::ownsinput()     ? session::readinput(buf, n)
+                : sameas(fd, simkms::memfd()) ? simkms::read(buf, n)
+                                                      : ::read(fd, buf, n);
     record(fd, 'r', n, r);
     return r;
 }
@@ -430,7 +441,9 @@ int ioctl(int fd, unsigned long request, void *arg) {
             *static_cast<uint8_t *>(arg) = seam.lockflags;
         return 0;
     }
+    if (fd == 0 && request == VT_GETSTATE) return simkms::terminalstate(arg);
     if (sameas(fd, simfb::memfd())) return simfb::ioctl(request, arg);
+    if (sameas(fd, simkms::memfd())) return simkms::ioctl(request, arg);
     // The keys each device has: a keyboard's, or a power button's alone.
     if (request == EVIOCGBIT(EV_KEY, KEY_MAX / 8 + 1)) {
         bool keyboard = sameas(fd, seam.eventfd);
@@ -450,6 +463,16 @@ int ioctl(int fd, unsigned long request, void *arg) {
         return static_cast<int>(sizeof seam.keys);
     }
     return ::ioctl(fd, request, arg);
+}
+
+int poll(struct pollfd *fds, nfds_t n, int timeout) {
+    if (refused(c_poll)) return -1;
+    if (n == 1 && sameas(fds[0].fd, simkms::memfd())) {
+        int r = simkms::poll(timeout);
+        fds[0].revents = r > 0 ? POLLIN : 0;
+        return r;
+    }
+    return ::poll(fds, n, timeout);
 }
 
 int dup2(int fd, int to) {

@@ -150,6 +150,42 @@ void windowed(bool on);
 // Blue in the high byte of 24 and 32-bit pixels instead of red.
 void bgr(bool on);
 
+// The display's own card, /dev/dri/card0 (PIRT_SIM_DRIVER=kms, or
+// kms:fbdev): one connected output in the start-up geometry (32 bits), a CRTC
+// and dumb buffers, whose shown picture is the screen's (fb(), visible(),
+// the pictures of the settings). fbdev keeps /dev/fb0 as the kernel's
+// emulation over the card (the fixed kind, two pages), its console on the
+// CRTC; without it there is no /dev/fb0 and the CRTC is off. The
+// vertical-blank wait answers as the vsync kind says, refuses as emulators'
+// drivers do (EOPNOTSUPP); the pictures a wait makes are taken there.
+void kms(bool on, bool fbdev = false);
+// Cards without a display (render-only: they refuse every request) before
+// the display's, which is then /dev/dri/card<n>.
+void kmscards(int renderonly);
+// Flip events: at once with no vertical-blank counter, a second flip taken
+// while one is pending (emulators); late: at the next sixtieth with the
+// counter, a second flip refused with EBUSY (a display); never: none, and
+// every flip after the first refused with EBUSY.
+enum class flips { atonce, late, never };
+void kmsflips(flips kind);
+void kmsmaster(bool taken);    // another process holds master
+void kmsconnected(bool on);    // nothing plugged in when off
+// The console shows terminal vt (1, the program's, at start); leaving it
+// gives the CRTC to the console's picture where the emulation has one.
+void vtswitch(uint32_t vt);
+struct kmsrecord {
+    bool master;       // the runtime holds master
+    bool taken;        // a buffer of the runtime's was shown
+    bool restored;     // the console's framebuffer set back on the CRTC
+    bool crtcon;
+    uint32_t shownfb;  // the framebuffer the CRTC shows
+    uint32_t buffers;  // dumb buffers not freed
+    uint32_t opens;    // opens of the display's card
+    uint32_t flips, busy, events, setcrtcs, dirties;
+    uint32_t whileaway;  // flips and mode sets while the console showed another terminal
+};
+const kmsrecord &kmsstate();
+
 struct screen {
     uint32_t xres, yres, xvres, yvres, bits, linelength, yoffset;
     bool blanked;

@@ -5,6 +5,7 @@
 // themselves are listed once, in calls.h.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <stddef.h>
 #include <stdint.h>

@@ -15,9 +15,12 @@ the key state, the console's escapes and the exit status are checked too.
 usage: board.py MACHINE --build ARMHF_BUILD_DIR [--cache DIR] [--out DIR]
 MACHINE: pl111 (vexpress-a15, kernel 6.1, a legacy framebuffer driver that
 changes mode, depth and palette), virtio (virt with a virtio GPU, kernel
-6.12: the emulation over a modern display driver, one mode, two pages) or
-bochs (virt with QEMU's standard VGA and bochs-drm, kernel 6.12: the same
-emulation over a driver that clips its updates and ignores pans).
+6.12: the kernel's framebuffer emulation over a modern display driver, which
+shows the console; the runtime takes the display through KMS from the first
+mode set) or bochs (virt with QEMU's standard VGA and bochs-drm, kernel 6.12:
+the same over a driver that clips its updates and ignores pans); virtio-kms
+and bochs-kms are the same machines with the emulation switched off
+(drm_kms_helper.fbdev_emulation=0): no /dev/fb0, only the card.
 Exit status: 0 passed, 1 failed, 77 skipped (the machine cannot run it)."""
 import argparse
 import json
@@ -40,20 +43,24 @@ MODULES = "virtio_mmio virtio_pci virtio_input virtio_gpu evdev ambakmi psmouse"
 MACHINES = {
     "pl111": dict(meta="linux-image-armmp", kind="single",
                   qemu=["-M", "vexpress-a15", "-m", "512", "-smp", "1"], append=""),
-    "virtio": dict(meta="linux-image-6.12-armmp", kind="fixed:2",
-                   qemu=["-M", "virt,highmem=off", "-cpu", "cortex-a15", "-m", "512", "-smp", "1",
-                         "-device", "virtio-gpu-pci", "-device", "virtio-keyboard-pci", "-device", "virtio-mouse-pci"],
-                   append="video=640x480 drm_kms_helper.drm_fbdev_overalloc=200"),
-    # bochs-drm on QEMU's standard VGA: the emulation over a modern display
-    # driver that clips its updates and takes pans without moving (the
-    # simulated run ignores pans too), and whose screen stays black after an
-    # unblank, so that stage is not compared.
-    "bochs": dict(meta="linux-image-6.12-armmp", kind="fixed:2", simenv={"PIRT_SIM_PANS": "ignored"},
-                  modules=MODULES + " bochs", unseen={"unblanked"},
-                  qemu=["-M", "virt,highmem=off", "-cpu", "cortex-a15", "-m", "512", "-smp", "1",
-                        "-device", "VGA", "-device", "virtio-keyboard-pci", "-device", "virtio-mouse-pci"],
-                  append="video=640x480 drm_kms_helper.drm_fbdev_overalloc=200"),
 }
+# The virt machines, each with the kernel's framebuffer emulation on and off.
+# Their drivers answer no vertical-blank request (EOPNOTSUPP), and the
+# simulated card is told so. bochs-drm takes pans without moving (the
+# simulated framebuffer ignores pans too). QEMU's standard VGA stays black
+# once its output was switched off with no console behind it, so the
+# unblanked stage of bochs-kms is not compared.
+VIRT = ["-M", "virt,highmem=off", "-cpu", "cortex-a15", "-m", "512", "-smp", "1"]
+INPUT = ["-device", "virtio-keyboard-pci", "-device", "virtio-mouse-pci"]
+for name, gpu, extra in (("virtio", "virtio-gpu-pci", {}), ("bochs", "VGA", {"modules": MODULES + " bochs"})):
+    for emulation in (True, False):
+        MACHINES[name if emulation else name + "-kms"] = dict(
+            meta="linux-image-6.12-armmp", kind="kms:fbdev" if emulation else "kms",
+            simenv={"PIRT_SIM_VSYNC": "refuses", **({"PIRT_SIM_PANS": "ignored"} if name == "bochs" else {})},
+            qemu=VIRT + ["-device", gpu] + INPUT, emulation=emulation,
+            unseen=set() if emulation or name != "bochs" else {"unblanked"},
+            append="video=640x480 " + ("drm_kms_helper.drm_fbdev_overalloc=200" if emulation
+                                       else "drm_kms_helper.fbdev_emulation=0"), **extra)
 # The mouse: 100 right and 60 down in steps of at most 127 an axis (both
 # machines then give the same packets), then the left button down and up.
 MOVES = [(50, 30), (50, 30)]
@@ -154,7 +161,8 @@ def run(cmd, **kw):
 def boot(machine, m, a, kver, kroot):
     """Boots the machine; returns the screendumps by tag and what the program said."""
     initrd = os.path.join(a.out, f"{machine}.cpio")
-    run(["sh", os.path.join(HERE, "initramfs.sh"), initrd, kroot, kver, os.path.join(a.build, "tests", "board", "boardtest"), m.get("modules", MODULES)])
+    run(["sh", os.path.join(HERE, "initramfs.sh"), initrd, kroot, kver, os.path.join(a.build, "tests", "board", "boardtest"),
+         m.get("modules", MODULES), os.path.join(a.build, "tests", "board", "boardconsole")])
     qemu = ["qemu-system-arm"] + m["qemu"]
     if machine == "pl111":
         dtb = os.path.join(a.out, "vexpress-a15-panel.dtb")
@@ -240,6 +248,11 @@ def boot(machine, m, a, kver, kroot):
                 said["exit"] = int(words[1])
                 dump("end")
                 answer(b"k\n")  # the console is back in line mode: the init reads a line
+            elif words[0] == "SHOWCONSOLE":
+                dump("console-" + words[1])
+                answer(b"k\n")
+            elif words[0] == "DONE":
+                said["done"] = True
             else:
                 said.setdefault(words[0], []).append(words[1:])
     finally:
@@ -274,6 +287,33 @@ def compare(got, want, tolerance):
     x, y = bad[0]
     return (f"{len(bad)} pixels differ in ({min(xs)},{min(ys)})-({max(xs)},{max(ys)}); "
             f"first ({x},{y}): {got[y][x]} where {want[y][x]}")
+
+
+def consoleback(machine, shots, said, check):
+    """The console's text after the program took the display and left by a
+    normal end, SIGTERM and SIGKILL: fbcon's grey text on black, none of the
+    program's red (entry 4 of the default palette). After SIGKILL it is the
+    kernel that gives the console its mode back; on bochs the console's old
+    text is gone from the video memory by then, and only what it writes next
+    shows (a blinking cursor): there, the program's picture gone is what is
+    checked."""
+    def grey(pic):
+        return sum(1 for row in pic for px in row if px == (170, 170, 170))
+
+    def red(pic):
+        return any(px[0] > 100 and px[1] == px[2] == 0 for row in pic for px in row)
+    before = shots.get("console-before")
+    check(before is not None and grey(before) > 100, "the console's text before the program")
+    if before is None:
+        return
+    ways = {w[0]: int(w[1]) for w in said.get("WAYEXIT", [])}
+    check(ways == {"end": 0, "term": 128 + 15, "kill": 128 + 9}, f"the program's ways out ({ways})")
+    for way in ("end", "term", "kill"):
+        prog, after = shots.get(f"console-program-{way}"), shots.get(f"console-{way}")
+        check(prog is not None and red(prog) and grey(prog) == 0, f"{way}: the program's picture on the display")
+        need = 0 if (machine, way) == ("bochs", "kill") else 0.9 * grey(before)
+        check(after is not None and not red(after) and grey(after) >= need,
+              f"{way}: the console's text back ({grey(after) if after else 0} grey pixels, {grey(before)} before)")
 
 
 def main():
@@ -317,11 +357,20 @@ def main():
     print(f"{a.machine}: ten vertical-blank waits took {vsync} ms")
     check(140 <= vsync <= 1000, f"ten vertical-blank waits paced to frames ({vsync} ms, want 140 to 400)")
     end = shots.get("end")
-    check(end is not None and all(px == (0, 0, 0) for row in end for px in row) and
-          (len(end[0]), len(end)) == (int(start[0]), int(start[1])), "the screen given back, cleared, as found")
+    if m.get("emulation", True):
+        check(end is not None and all(px == (0, 0, 0) for row in end for px in row) and
+              (len(end[0]), len(end)) == (int(start[0]), int(start[1])), "the screen given back, cleared, as found")
+    else:
+        # The display was off before the program (no console draws on it):
+        # off again, which QEMU shows as black (virtio: with its own grey
+        # words on it), nothing of the program's picture.
+        check(end is not None and all(px in ((0, 0, 0), (170, 170, 170)) for row in end for px in row),
+              "the display switched off again, as found")
     frames, r = simulate(a.machine, m, a, start)
     print(f"{a.machine}: simulated by {time.time() - t0:.0f} s", flush=True)
-    tags = [t for t in shots if t != "end"]
+    if m.get("emulation"):
+        consoleback(a.machine, shots, said, check)
+    tags = [t for t in shots if t != "end" and not t.startswith("console-")]
     # The simulated run keeps a picture at every vertical-blank wait: one a
     # stage, then the eleven of the pacing stage, which comes last.
     check(len(frames) == len(tags) + 11, f"{len(tags)} stages on the board, {len(frames) - 11} simulated")

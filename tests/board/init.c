@@ -8,7 +8,12 @@
  * The devices keep the numbers the kernel gave them (on the virt machine
  * event0 is the power button): the runtime finds the keyboard itself.
  * tty1 goes into graphics mode so that the console does not draw over the
- * framebuffer. */
+ * framebuffer.
+ *
+ * Where the kernel draws a console over a display card (its framebuffer
+ * emulation is on) and /console exists, that program then runs three times with tty1 in text
+ * mode and a line of text on it, leaving by a normal end, SIGTERM and
+ * SIGKILL; after each, the host takes a screendump of the console. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
@@ -24,6 +29,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -93,6 +99,51 @@ static void waitfor(const char *what, int (*ready)(void)) {
     if (!ready()) say("no", what);
 }
 static int fbready(void) { return access("/dev/fb0", F_OK) == 0; }
+/* A display: the framebuffer, or only the card where the kernel has no
+ * framebuffer emulation. */
+static int displayready(void) { return fbready() || access("/dev/dri/card0", F_OK) == 0; }
+
+/* A program run as a child, with the environment given; its exit status,
+ * or 128 and the signal that ended it. The serial console's settings are
+ * put back after it, as a program killed leaves them raw. */
+static int runchild(const char *path, char *way) {
+    struct termios saved;
+    int have = tcgetattr(0, &saved) == 0;
+    pid_t pid = fork();
+    if (pid == 0) {
+        char *argv[] = {(char *)path, NULL}, *envp[] = {"PATH=/", "TERM=linux", way, NULL};
+        execve(path, argv, envp);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (have) tcsetattr(0, TCSANOW, &saved);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+/* "@@SHOWCONSOLE tag": the host takes a screendump and answers with a line. */
+static void console(const char *tag) {
+    char answer[8];
+    printf("@@SHOWCONSOLE %s\n", tag);
+    fflush(stdout);
+    read(0, answer, sizeof answer);
+}
+
+static void consoleways(int tty) {
+    if (tty < 0 || !fbready() || access("/dev/dri/card0", F_OK) != 0 || access("/console", X_OK) != 0) return;
+    ioctl(tty, KDSETMODE, KD_TEXT);
+    dprintf(tty, "\033[2J\033[Hpirt board test: the console's own text\n");
+    usleep(300000);
+    console("before");
+    static char ways[][16] = {"WAY=end", "WAY=term", "WAY=kill"};
+    for (int i = 0; i < 3; ++i) {
+        int status = runchild("/console", ways[i]);
+        dprintf(tty, "\n");  /* bochs shows the console again at its next line */
+        usleep(300000);
+        printf("@@WAYEXIT %s %d\n", ways[i] + 4, status);
+        console(ways[i] + 4);
+    }
+}
 static int keyboardready(void) { return find(0) >= 0; }
 static int mouseready(void) { return find(1) >= 0; }
 
@@ -112,24 +163,19 @@ int main(void) {
         close(fd);
     }
     modules();
-    waitfor("framebuffer", fbready);
+    waitfor("display", displayready);
     waitfor("keyboard", keyboardready);
     waitfor("mouse", mouseready);
     int tty = open("/dev/tty1", O_RDWR);
     if (tty >= 0) ioctl(tty, KDSETMODE, KD_GRAPHICS);
     say("starting the program", "");
-    pid_t pid = fork();
-    if (pid == 0) {
-        char *argv[] = {"/app", NULL}, *envp[] = {"PATH=/", "TERM=linux", NULL};
-        execve("/app", argv, envp);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    printf("@@APPEXIT %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    printf("@@APPEXIT %d\n", runchild("/app", "WAY=none"));
     fflush(stdout);
     char answer[8];
     read(0, answer, sizeof answer);  /* the host has taken its last screendump */
+    consoleways(tty);
+    printf("@@DONE\n");
+    fflush(stdout);
     if (tty >= 0) ioctl(tty, KDSETMODE, KD_TEXT);
     sync();
     reboot(RB_POWER_OFF);

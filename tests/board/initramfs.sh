@@ -1,15 +1,18 @@
 #!/bin/sh
 # Makes the initramfs of one machine: the static init, the program under
 # test as /app, and the kernel modules the machine needs, unpacked.
-#   initramfs.sh OUT.cpio KROOT KVER APP "MODULES"
+#   initramfs.sh OUT.cpio KROOT KVER APP "MODULES" [CONSOLE]
+# CONSOLE, where given, is the program that shows the console given back
+# (/console).
 set -eu
-out=$1 kroot=$2 kver=$3 app=$4 modules=$5
+out=$1 kroot=$2 kver=$3 app=$4 modules=$5 consoleapp=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 stage=$(mktemp -d "${TMPDIR:-/tmp}/pirt-board.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/dev" "$stage/proc" "$stage/sys" "$stage/etc"
 arm-linux-gnueabihf-gcc -static -O2 -Wall -o "$stage/init" "$here/init.c"
 cp "$app" "$stage/app"
+if [ -n "$consoleapp" ]; then cp "$consoleapp" "$stage/console"; fi
 : > "$stage/etc/modules.list"
 for m in $modules; do
     modprobe -d "$kroot" -S "$kver" --show-depends "$m" | awk '$1 == "insmod" {print $2}'

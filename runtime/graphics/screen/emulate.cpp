@@ -17,7 +17,9 @@
 // runtime stays single-threaded: the timer's handler skips a tick that comes
 // while a present or a mode set is under way. Where the driver has two
 // pages, a present fills the one not shown and pans to it, so no frame is
-// shown half converted.
+// shown half converted. The real screen is the framebuffer's mapping, or the
+// display's own two buffers through the kernel's mode setting (kms.cpp),
+// which flips between them on the vertical blank.
 #include "graphics/screen/emulate.h"
 
 #include <errno.h>
@@ -29,6 +31,7 @@
 #include "core/core.h"
 #include "graphics/draw/depth.h"
 #include "graphics/graphics.h"
+#include "graphics/screen/kms.h"
 #include "graphics/screen/pixels.h"
 #include "graphics/screen/screen.h"
 #include "platform/platform.h"
@@ -43,6 +46,7 @@ struct driverscreen {
     uint32_t line, bytes, pages;
     bool pseudo;  // a palette of its own: indexes are stored as they are
     bool drm;     // the emulation over a modern display driver: its mode is its only one
+    bool kms;     // the display itself, through the kernel's mode setting
     bool changed;  // emulation has drawn on it: it is cleared and reset at the end
     uint8_t *map;
     uint32_t maplen;
@@ -64,6 +68,7 @@ struct emulatedscreen {
 };
 
 driverscreen driver;
+driverscreen framebuffer;  // the framebuffer's record while the display is the real screen
 emulatedscreen emulated;
 volatile sig_atomic_t busy;        // a present or a change of the screens is under way
 volatile sig_atomic_t tickmissed;  // a tick passed while busy
@@ -85,6 +90,13 @@ private:
 
 rt::rowfn convertrow;  // the converter of this geometry's rows
 
+// Real page `page`'s first byte; null where it is not mapped.
+uint8_t *realpage(uint32_t page) {
+    if (driver.kms) return rt::kms::buffer(page);
+    uint64_t n = uint64_t{driver.var.yres} * driver.line, at = page * n;
+    return driver.map != nullptr && at + n <= driver.maplen ? driver.map + at : nullptr;
+}
+
 void presentrow(const uint8_t *src, uint8_t *dst) {
     if (emulated.asis && emulated.scale == 1 && emulated.shrink == 1) {
         memcpy(dst, src, size_t{emulated.outw} * driver.bytes);
@@ -95,8 +107,8 @@ void presentrow(const uint8_t *src, uint8_t *dst) {
 
 // A real page cleared to black, borders and all.
 void blackpage(uint32_t page) {
-    uint64_t at = uint64_t{page} * driver.var.yres * driver.line, n = uint64_t{driver.var.yres} * driver.line;
-    if (driver.map != nullptr && at + n <= driver.maplen) memset(driver.map + at, 0, n);
+    if (driver.kms) rt::kms::settle();  // the page may be the one a flip leaves
+    if (uint8_t *p = realpage(page)) memset(p, 0, size_t{driver.var.yres} * driver.line);
     if (page < 2) emulated.current[page] = false;
 }
 
@@ -104,6 +116,11 @@ void blackpage(uint32_t page) {
 // take the request and move nothing. Such a display is single-page from
 // then on, so presents go to the page it shows.
 void pan(uint32_t page) {
+    if (driver.kms) {
+        rt::kms::show(page);
+        driver.showing = page;
+        return;
+    }
     fb_var_screeninfo v = driver.var;
     v.yoffset = page * driver.var.yres;
     bool panned = pf::ioctl(dseg.fbfd, FBIOPAN_DISPLAY, &v) == 0;
@@ -148,7 +165,9 @@ void tick(int) {
     if (busy) {
         tickmissed = 1;
     } else {
-        bool changed = presentnow();
+        // While the console shows another terminal, every tick looks for
+        // its return, to show the picture again within a frame.
+        bool changed = presentnow() || (driver.kms && rt::kms::away());
         idleticks = changed ? 0 : idleticks < restafter ? idleticks + 1 : restafter;
     }
     if (emulated.on) arm(period());
@@ -174,6 +193,7 @@ void unmapdriver() {
 
 void mapdriver() {
     unmapdriver();
+    if (driver.kms) return;  // the display's buffers are mapped as they are made
     uint64_t bytes = uint64_t{driver.line} * driver.var.yres_virtual;
     void *p = bytes == 0 || bytes > UINT32_MAX ? MAP_FAILED
                                                : pf::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, dseg.fbfd, 0);
@@ -239,6 +259,28 @@ void foundscreen(int fd, const fb_var_screeninfo &var, const fb_fix_screeninfo &
     driver.showing = var.yres != 0 && var.yoffset >= var.yres ? 1 : 0;
     driver.changed = false;
 }
+
+void foundkms() {
+    stopemulating();
+    holdticks hold;
+    unmapdriver();
+    const kms::shape &d = kms::display();
+    framebuffer = driver;
+    driver = driverscreen{};
+    driver.kms = driver.drm = driver.known = true;
+    driver.var.xres = driver.var.xres_virtual = d.width;
+    driver.var.yres = d.height;
+    driver.var.yres_virtual = 2 * d.height;
+    driver.var.bits_per_pixel = 32;
+    driver.var.red = {16, 8, 0};
+    driver.var.green = {8, 8, 0};
+    driver.var.blue = {0, 8, 0};
+    driver.bytes = 4;
+    driver.line = d.pitch;
+    driver.pages = 2;
+}
+
+bool overdisplaydriver() { return driver.drm; }
 
 bool drawsdirectly(const fb_var_screeninfo &var, const fb_fix_screeninfo &fix, bool fixread, uint32_t width,
              uint32_t height, uint32_t bits, uint32_t pages) {
@@ -312,12 +354,13 @@ static bool prepareemulated(uint32_t pages) {
     dseg.bytesPerLine = static_cast<int32_t>(emulated.w * depthnow->fbbits / 8);
     if (driver.known) {
         if (driver.map == nullptr) mapdriver();
+        bool mapped = realpage(0) != nullptr;
         placepicture();
         pixeltables(packingof(driver.var), driver.pseudo, emulated.srcbytes == 2 && !emulated.asis, paletteentry);
         for (uint32_t i = 0; i < driver.pages; ++i) blackpage(i);
         if (driver.pseudo) palettechanged(0, 256);
         driver.changed = true;
-        emulated.on = driver.map != nullptr && !(driver.pseudo && emulated.srcbytes != 1);
+        emulated.on = mapped && !(driver.pseudo && emulated.srcbytes != 1);
     }
     setbeforewait(presentbeforewait);
     timer(emulated.on);
@@ -338,7 +381,7 @@ bool emulate(uint32_t pages) {
 void stopemulating() {
     holdticks hold;
     if (emulated.on) timer(false);
-    if (emulated.on && driver.pages > 1) {
+    if (emulated.on && driver.pages > 1 && !driver.kms) {
         uint32_t found = driver.var.yoffset >= driver.var.yres ? 1 : 0;
         if (driver.showing != found) pan(found);
     }
@@ -357,7 +400,8 @@ static bool presentpage(bool &unseen) {
     uint32_t page = dseg.yoff != 0 && dseg.framelen >= 2 * emulated.pagebytes ? 1 : 0;
     const uint8_t *src = emulated.mem + size_t{page} * emulated.pagebytes;
     uint32_t target = driver.pages > 1 ? 1 - driver.showing : driver.showing;
-    uint8_t *dst = driver.map + (size_t{target} * driver.var.yres + emulated.top) * driver.line + size_t{emulated.left} * driver.bytes;
+    if (driver.kms) rt::kms::settle();  // the target is the page a flip leaves
+    uint8_t *dst = realpage(target) + size_t{emulated.top} * driver.line + size_t{emulated.left} * driver.bytes;
     size_t srcrow = size_t{emulated.w} * emulated.srcbytes, dstrow = size_t{emulated.outw} * driver.bytes;
     uint8_t *before = emulated.presented[target];
     bool current = emulated.current[target];
@@ -370,8 +414,10 @@ static bool presentpage(bool &unseen) {
         }
         if (!changed) continue;
         anychange = true;
-        if (y % emulated.scale != 0)
-            memcpy(dst, dst - driver.line, dstrow);  // the row above, again
+        // The row above, again; the display's buffers are uncached on a Pi
+        // and never read: converted again.
+        if (y % emulated.scale != 0 && !driver.kms)
+            memcpy(dst, dst - driver.line, dstrow);
         else
             presentrow(src + from, dst);
     }
@@ -437,6 +483,12 @@ void givebackscreen() {
     bool drew = driver.changed;
     stopemulating();
     holdticks hold;
+    if (driver.kms) {
+        kms::giveback();
+        driver = framebuffer;  // presents go to the framebuffer again, if there is one
+        driver.changed = false;
+        return;
+    }
     if (drew && driver.map != nullptr) {
         for (uint32_t i = 0; i < driver.pages; ++i) blackpage(i);
         fb_var_screeninfo v = driver.var;  // its mode and the page it showed
@@ -451,7 +503,8 @@ void rescuescreen() {
     struct itimerval off = {};
     pf::setitimer(ITIMER_REAL, &off);
     emulated.on = false;
-    if (!driver.known) return;
+    if (driver.kms) kms::rescue();
+    if (!driver.known || driver.kms) return;
     fb_var_screeninfo v = driver.var;
     v.yres_virtual = v.yres;
     v.yoffset = 0;
@@ -464,7 +517,8 @@ void resetemulation() {
     stopemulating();
     holdticks hold;
     unmapdriver();
-    driver = driverscreen{};
+    kms::reset();
+    driver = framebuffer = driverscreen{};
     emulated = emulatedscreen{};
     tickmissed = 0;
     setbeforewait(nullptr);

@@ -11,6 +11,14 @@ namespace rt {
 // a mode is emulated and gets back at the end.
 void foundscreen(int fd, const fb_var_screeninfo &var, const fb_fix_screeninfo &fix, bool fixread);
 
+// What start-up or a mode set found when it took the display through the
+// kernel's mode setting (kms.h): the real screen is its two buffers.
+void foundkms();
+
+// True when the framebuffer found is the kernel's emulation over a display
+// driver (or the display itself is the real screen).
+bool overdisplaydriver();
+
 // True when the driver, as read back, shows exactly the geometry asked for,
 // with `pages` pages, rows of width x bytes and a pixel layout that the
 // depth's rule draws directly; then the program draws into its mapping.

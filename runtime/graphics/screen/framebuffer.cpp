@@ -13,6 +13,12 @@
 // framebuf and framelen are 0 and drawing does nothing. A mode set gives
 // back the descriptor and the mapping of the one before it, so any number
 // of mode sets holds one of each.
+//
+// Where /dev/fb0 is missing, or is only the kernel's emulation over a display
+// driver (one fixed mode, no flips, no vertical blank), the screen is the
+// display itself through the kernel's mode setting (kms.cpp): from start-up
+// where there is no /dev/fb0, and from the first mode set where the emulation
+// shows the console until then. Every mode is emulated on it.
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <string.h>
@@ -26,6 +32,7 @@
 #include "graphics/draw/clip.h"
 #include "graphics/draw/depth.h"
 #include "graphics/screen/emulate.h"
+#include "graphics/screen/kms.h"
 #include "graphics/graphics.h"
 #include "graphics/screen/screen.h"
 #include "graphics/screen/vsync.h"
@@ -36,6 +43,7 @@ namespace {
 
 fb_var_screeninfo vinfo;
 fb_fix_screeninfo finfo;
+bool overdriver;  // the framebuffer found is the kernel's emulation over a display driver
 
 void unmap() {
     if (dseg.framebuf != nullptr && !rt::drawsemulated()) pf::munmap(dseg.framebuf, dseg.framelen);
@@ -157,6 +165,27 @@ void finish(const answer &a, int fd, bool direct) {
     rt::present();
 }
 
+// The display taken through the kernel's mode setting, where the
+// framebuffer is missing or only an emulation over its driver; false where
+// it cannot be had (the framebuffer, if any, serves as before).
+bool bydisplay(int fd) {
+    if (rt::kms::taken()) return true;
+    if ((fd >= 0 && !overdriver) || !rt::kms::take()) return false;
+    rt::foundkms();
+    return true;
+}
+
+// Start-up on a display without a framebuffer: its mode at 32 bits, drawn
+// into the runtime's memory and presented.
+void startondisplay() {
+    const rt::kms::shape &d = rt::kms::display();
+    dseg.scrwidth = dseg.scrwidth0 = static_cast<int32_t>(d.width);
+    dseg.scrheight = dseg.scrheight0 = dseg.scrheight2 = static_cast<int32_t>(d.height);
+    dseg.scrdepth = dseg.scrdepth0 = 32;
+    rt::choosedepth();
+    rt::emulate(1);
+}
+
 }  // namespace
 
 namespace rt {
@@ -167,9 +196,14 @@ void setfbp() {
     memset(&vinfo, 0, sizeof vinfo);
     memset(&finfo, 0, sizeof finfo);
     reopen();
+    if (dseg.fbfd < 0 && bydisplay(dseg.fbfd)) {
+        startondisplay();
+        return;
+    }
     pf::ioctl(dseg.fbfd, FBIOGET_VSCREENINFO, &vinfo);
     bool fixread = pf::ioctl(dseg.fbfd, FBIOGET_FSCREENINFO, &finfo) == 0;
     foundscreen(dseg.fbfd, vinfo, finfo, fixread);
+    overdriver = overdisplaydriver();
     dseg.scrwidth = dseg.scrwidth0 = static_cast<int32_t>(vinfo.xres);
     dseg.scrheight = dseg.scrheight0 = dseg.scrheight2 = static_cast<int32_t>(vinfo.yres);
     dseg.scrdepth = dseg.scrdepth0 = static_cast<int32_t>(vinfo.bits_per_pixel);
@@ -223,6 +257,7 @@ void singlepage() {
 }
 
 void resetscreen() {
+    overdriver = false;
     unmap();
     closescreen();
     memset(&vinfo, 0, sizeof vinfo);
@@ -261,9 +296,19 @@ void intr84(int32_t width, int32_t height, int32_t depth) {
     int fd = reopen();
     dseg.palfbfd = fd;
     uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height), bits = rt::depthnow->fbbits;
+    uint32_t pan[8] = {w, h, w, h, 0, 0, static_cast<uint32_t>(dseg.scrdepth), 0};
+    // The start-up geometry is the text screen's: where the framebuffer's
+    // emulation showed the console, the console gets the display back, and
+    // the program draws on the emulation as at start-up.
+    bool textscreen = fd >= 0 && !rt::geometrychanged() && (!rt::kms::taken() || rt::kms::console());
+    if (textscreen && rt::kms::taken()) rt::givebackscreen();
+    if (!textscreen && bydisplay(fd)) {
+        memcpy(&dseg.xres, pan, sizeof pan);
+        finish(answer{true, true, false, {}}, fd, false);  // emulated, as the display keeps its mode
+        return;
+    }
     answer a = askdriver(fd, w, h, bits);
     bool direct = showsdirectly(a, fd, w, h, bits);
-    uint32_t pan[8] = {w, h, w, h, 0, 0, static_cast<uint32_t>(dseg.scrdepth), 0};
     memcpy(&dseg.xres, pan, sizeof pan);
     finish(a, fd, direct);
 }
@@ -275,7 +320,10 @@ uint8_t *intr97(void) { return reinterpret_cast<uint8_t *>(&dseg.scrwidth); }
 // A frame is done: an emulated screen presents it.
 void intr98(void) {
     rt::present();
-    rt::waitframe(dseg.fbfd, vinfo);
+    if (rt::kms::taken())
+        rt::kms::waitframe();
+    else
+        rt::waitframe(dseg.fbfd, vinfo);
 }
 
 void intr99(int32_t page) {
@@ -290,6 +338,10 @@ void intr99(int32_t page) {
 }
 
 void xintr105(int32_t blank) {
+    if (rt::kms::taken()) {
+        rt::kms::blank(blank != 0);
+        return;
+    }
     uintptr_t how = blank != 0 ? FB_BLANK_NORMAL : FB_BLANK_UNBLANK;
     pf::ioctl(dseg.fbfd, FBIOBLANK, reinterpret_cast<void *>(how));
 }

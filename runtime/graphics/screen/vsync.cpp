@@ -19,16 +19,23 @@ namespace {
 constexpr int64_t second = 1000000000;
 constexpr int64_t waited = 2000000;  // a wait this long was one (a frame is 4 to 50 ms)
 
-struct pacing {
-    int waits;  // waits of the driver's seen to take time; 2 and it is trusted
-};
-pacing frames;
+rt::pacing frames;  // the framebuffer's
+
+}  // namespace
+
+namespace rt {
 
 int64_t monotonic() {
     timespec t{};
     pf::clock_gettime(CLOCK_MONOTONIC, &t);
     return int64_t{t.tv_sec} * second + t.tv_nsec;
 }
+
+}  // namespace rt
+
+namespace {
+
+int64_t plausible(int64_t ns) { return ns >= second / 240 && ns <= second / 20 ? ns : second / 60; }
 
 // The display's frame time from its timings, where the driver gives them
 // (pixclock in picoseconds a pixel, and the margins and sync lengths around
@@ -38,15 +45,14 @@ int64_t frametime(const fb_var_screeninfo &v) {
     uint64_t htotal = uint64_t{v.xres} + v.left_margin + v.right_margin + v.hsync_len;
     uint64_t vtotal = uint64_t{v.yres} + v.upper_margin + v.lower_margin + v.vsync_len;
     uint64_t ps = uint64_t{v.pixclock} * htotal * vtotal;  // picoseconds a frame
-    int64_t ns = static_cast<int64_t>(ps / 1000);
-    return ns >= second / 240 && ns <= second / 20 ? ns : second / 60;
+    return plausible(static_cast<int64_t>(ps / 1000));
 }
 
 // Sleeps to the next multiple of the frame time on the monotonic clock: the
 // ticks stay evenly spaced however long each frame's drawing took, and a
 // signal that interrupts the sleep only resumes it.
 void sleeptoframe(int64_t frame) {
-    int64_t next = (monotonic() / frame + 1) * frame;
+    int64_t next = (rt::monotonic() / frame + 1) * frame;
     timespec until = {static_cast<time_t>(next / second), static_cast<long>(next % second)};
     while (pf::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until) == EINTR) {
     }
@@ -60,10 +66,18 @@ void waitframe(int fd, const fb_var_screeninfo &var) {
     uint32_t zero = 0;
     int64_t before = monotonic();
     bool answered = pf::ioctl(fd, FBIO_WAITFORVSYNC, &zero) == 0;
+    afterwait(frames, answered, before, frametime(var));
+}
+
+void afterwait(pacing &p, bool answered, int64_t before, int64_t frame) {
     bool didwait = answered && monotonic() - before >= waited;
-    if (didwait && frames.waits < 2) ++frames.waits;
-    if (didwait || (answered && frames.waits >= 2)) return;
-    sleeptoframe(frametime(var));
+    if (didwait && p.waits < 2) ++p.waits;
+    if (didwait || (answered && p.waits >= 2)) return;
+    sleeptoframe(frame);
+}
+
+int64_t frameof(uint64_t clockkhz, uint64_t htotal, uint64_t vtotal) {
+    return plausible(clockkhz == 0 ? 0 : static_cast<int64_t>(htotal * vtotal * 1000000 / clockkhz));
 }
 
 void resetframes() { frames = {}; }

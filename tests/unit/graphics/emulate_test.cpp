@@ -22,11 +22,16 @@
 
 namespace {
 
+// The display's own card (kms): the program's pages flipped into its
+// buffers, with the kernel's framebuffer emulation beside it or without one.
+enum class card { none, alone, overfb };
+
 struct realkind {
     const char *name;
     sim::driver kind;
     uint32_t pages, w, h, bits;
     bool bgr;
+    card kms;
 };
 
 // The program's picture: page `page` as its bytes, and the palette.
@@ -166,15 +171,18 @@ void startreal(const realkind &k) {
     sim::framebuffer(k.w, k.h, k.bits);
     sim::driverkind(k.kind, k.pages);
     sim::bgr(k.bgr);
+    if (k.kms != card::none) sim::kms(true, k.kms == card::overfb);
     rt::setfbp();
 }
 
 constexpr realkind kinds[] = {
-    {"fixed 640x480x32", sim::driver::fixed, 1, 640, 480, 32, false},
-    {"fixed 800x600x32 bgr, two pages", sim::driver::fixed, 2, 800, 600, 32, true},
-    {"fixed 640x480x16", sim::driver::fixed, 1, 640, 480, 16, false},
-    {"fixed 640x400x24 packed", sim::driver::fixed, 1, 640, 400, 24, false},
-    {"single page 1024x768x32", sim::driver::single, 1, 1024, 768, 32, false},
+    {"fixed 640x480x32", sim::driver::fixed, 1, 640, 480, 32, false, card::none},
+    {"fixed 800x600x32 bgr, two pages", sim::driver::fixed, 2, 800, 600, 32, true, card::none},
+    {"fixed 640x480x16", sim::driver::fixed, 1, 640, 480, 16, false, card::none},
+    {"fixed 640x400x24 packed", sim::driver::fixed, 1, 640, 400, 24, false, card::none},
+    {"single page 1024x768x32", sim::driver::single, 1, 1024, 768, 32, false, card::none},
+    {"kms 640x480 without a framebuffer", sim::driver::legacy, 1, 640, 480, 32, false, card::alone},
+    {"kms 800x600 over the emulation", sim::driver::fixed, 1, 800, 600, 32, false, card::overfb},
 };
 
 struct geometry {

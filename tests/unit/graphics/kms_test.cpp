@@ -1,0 +1,270 @@
+// Goal: where the display is reached through the kernel's mode setting (no
+// /dev/fb0, or only the kernel's emulation over the display driver), every
+// mode shows by page flips, frames are paced by the display where its
+// events can be trusted and by the clock where not, and the console gets
+// the display back on every way out. The pictures themselves are held to
+// the other drivers' in emulate_test.cpp; here, the paths of the card.
+// Method: the simulated card (sim::kms) set to each way real drivers
+// differ; what its CRTC shows is read back as the screen.
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <time.h>
+
+#include <vector>
+
+#include "graphics/graphics.h"
+#include "rig.h"
+
+namespace {
+
+// A 640 x 480 display, alone or under the kernel's framebuffer emulation
+// (whose console shows a grey screen until the program takes the display).
+void display(bool overfb) {
+    sim::clock(1700000000, 0, 1);  // no real time passes: no timer's presents between frames
+    sim::framebuffer(640, 480, 32);
+    if (overfb) {
+        sim::driverkind(sim::driver::fixed, 2);
+        uint8_t *console = sim::screenmemory(640 * 480 * 4);
+        memset(console, 0x55, 640 * 480 * 4);
+    }
+    sim::kms(true, overfb);
+}
+
+std::vector<uint32_t> shown() {
+    std::vector<uint32_t> px(size_t(sim::fb().xres) * sim::fb().yres);
+    if (!sim::visible(px.data(), px.size())) px.clear();
+    return px;
+}
+
+uint32_t shownat(uint32_t x, uint32_t y) {
+    std::vector<uint32_t> px = shown();
+    size_t i = size_t(y) * sim::fb().xres + x;
+    return i < px.size() ? px[i] : 0xDEADBEEF;
+}
+
+// Mode 19 (320 x 200, shown twice as large, centred: at 0, 40 on 640 x 480)
+// with a white pixel at (x, y).
+void mode19(int32_t x = 10, int32_t y = 10) {
+    rig::Stdout quiet;
+    intr45(19);
+    intr41(x, y, 15);
+}
+
+uint32_t at19(int32_t x, int32_t y) { return shownat(2 * x, 40 + 2 * y); }
+
+TEST(Kms, TheDisplayCardIsFoundPastCardsWithoutOne) {
+    for (int renderonly : {0, 2}) {
+        display(false);
+        sim::kmscards(renderonly);
+        rt::setfbp();
+        ASSERT_TRUE(sim::kmsstate().taken) << renderonly << " render-only cards first";
+        EXPECT_EQ(dseg.scrwidth0, 640);
+        EXPECT_EQ(dseg.scrdepth0, 32);
+        mode19();
+        intr98();
+        EXPECT_EQ(at19(10, 10), 0xFCFCFCu) << renderonly;
+        EXPECT_EQ(sim::kmsstate().buffers, 2u);
+        rt::resetstate();
+        sim::reset();
+    }
+}
+
+// Nothing is lost where the card cannot be had: the framebuffer's emulation
+// shows the mode as before, and with neither, the program is told.
+TEST(Kms, WhereNoCardCanBeHadTheFramebufferServesOrTheProgramIsTold) {
+    struct {
+        const char *name;
+        bool overfb, othermaster, connected;
+    } cases[] = {
+        {"master held by another process", true, true, true},
+        {"nothing connected", true, false, false},
+        {"nothing connected, no framebuffer", false, false, false},
+    };
+    for (auto c : cases) {
+        display(c.overfb);
+        sim::kmsmaster(c.othermaster);
+        sim::kmsconnected(c.connected);
+        rt::setfbp();
+        std::string said;
+        {
+            rig::Stdout out;
+            intr45(19);
+            intr41(10, 10, 15);
+            intr98();
+            said = out.text();
+        }
+        EXPECT_FALSE(sim::kmsstate().taken) << c.name;
+        EXPECT_EQ(sim::kmsstate().buffers, 0u) << c.name << ": nothing left made";
+        if (c.overfb) {
+            EXPECT_EQ(at19(10, 10), 0xFCFCFCu) << c.name << ": shown through the framebuffer";
+        } else {
+            EXPECT_NE(said.find("Error setting variable information."), std::string::npos) << c.name;
+        }
+        rt::resetstate();
+        sim::reset();
+    }
+}
+
+// Each frame is shown by one flip; frames are paced by the clock unless the
+// display's events carry its vertical-blank counter; a flip is never asked
+// while one is pending, and a driver whose events never come still shows
+// every frame.
+TEST(Kms, FlipsArePacedByTheDisplayOrByTheClock) {
+    struct {
+        const char *name;
+        sim::flips kind;
+        bool paced;  // the runtime's clock paces the later frames
+    } cases[] = {
+        {"events at once, as emulators send them", sim::flips::atonce, true},
+        {"events at the display's vertical blank", sim::flips::late, false},
+        {"events that never come", sim::flips::never, true},
+    };
+    for (auto c : cases) {
+        display(false);
+        sim::kmsflips(c.kind);
+        sim::vsyncs(sim::vsync::refuses);  // no vertical-blank request, as on emulators
+        rt::setfbp();
+        mode19();
+        for (int i = 0; i < 4; ++i) intr98();
+        size_t sleeps = sim::made("clock_nanosleep");
+        uint32_t flips = sim::kmsstate().flips;
+        for (int i = 0; i < 6; ++i) {
+            intr41(20 + i, 20, 15);
+            intr98();
+            ASSERT_EQ(at19(20 + i, 20), 0xFCFCFCu) << c.name << ": frame " << i << " shown";
+        }
+        EXPECT_EQ(sim::made("clock_nanosleep") - sleeps, c.paced ? 6u : 0u) << c.name;
+        if (c.kind != sim::flips::never) {
+            EXPECT_GE(sim::kmsstate().flips - flips, 6u) << c.name << ": a flip a frame at least (the timer's presents too)";
+            EXPECT_EQ(sim::kmsstate().busy, 0u) << c.name << ": no flip while one is pending";
+        }
+        rt::resetstate();
+        sim::reset();
+    }
+}
+
+TEST(Kms, BlankingSwitchesTheDisplayOffAndBack) {
+    display(false);
+    rt::setfbp();
+    mode19();
+    intr98();
+    xintr105(-1);
+    EXPECT_FALSE(sim::kmsstate().crtcon);
+    intr41(30, 30, 15);
+    intr98();  // drawn while blank: shown when it ends
+    EXPECT_EQ(at19(30, 30), 0u);
+    xintr105(0);
+    EXPECT_TRUE(sim::kmsstate().crtcon);
+    EXPECT_EQ(at19(10, 10), 0xFCFCFCu);
+    EXPECT_EQ(at19(30, 30), 0xFCFCFCu);
+}
+
+// While the console shows another terminal the program keeps running and
+// drawing, but nothing of it reaches the display; back on its own terminal
+// the picture returns at the next frame.
+TEST(Kms, AnotherTerminalIsNotDrawnOverAndTheReturnShowsThePicture) {
+    display(true);
+    rt::setfbp();
+    mode19();
+    intr98();
+    sim::vtswitch(2);
+    intr41(40, 40, 15);
+    intr98();
+    intr99(1);
+    intr99(0);
+    EXPECT_EQ(sim::kmsstate().whileaway, 0u);
+    EXPECT_EQ(shownat(0, 0), 0x555555u) << "the other terminal's console";
+    sim::vtswitch(1);
+    intr98();
+    EXPECT_EQ(at19(10, 10), 0xFCFCFCu);
+    EXPECT_EQ(at19(40, 40), 0xFCFCFCu);
+}
+
+// The end of a run, a return to the text mode and a fatal signal's handler
+// all give the console its display back: the CRTC as found (the console's
+// picture, or off where there was none), the buffers freed, master dropped.
+// (The end and mode 3 clear the console's screen, as every mode set does.)
+TEST(Kms, TheConsoleGetsTheDisplayBackOnEveryWayOut) {
+    struct {
+        const char *name;
+        bool overfb;
+        uint32_t console;  // what the console's screen shows after
+        void (*out)();
+    } cases[] = {
+        {"the end, over the emulation", true, 0, [] {
+             char name[] = "prog";
+             char *argv[] = {name, nullptr};
+             rig::Stdin in("k");
+             rig::Stdout out;
+             rt::pirtmain(1, argv, []() -> int32_t {
+                 intr45(19);
+                 intr41(10, 10, 15);
+                 return 0;
+             });
+         }},
+        {"the end, without a framebuffer", false, 0, [] {
+             char name[] = "prog";
+             char *argv[] = {name, nullptr};
+             rig::Stdin in("k");
+             rig::Stdout out;
+             rt::pirtmain(1, argv, []() -> int32_t {
+                 intr45(19);
+                 return 0;
+             });
+         }},
+        {"mode 3", true, 0, [] {
+             rt::setfbp();
+             mode19();
+             rig::Stdout quiet;
+             intr45(3);
+         }},
+        {"a fatal signal's handler", true, 0x555555, [] {
+             rt::setfbp();
+             mode19();
+             rt::rescuescreen();
+         }},
+        {"a fatal signal's handler, without a framebuffer", false, 0, [] {
+             rt::setfbp();
+             mode19();
+             rt::rescuescreen();
+         }},
+    };
+    for (auto c : cases) {
+        display(c.overfb);
+        c.out();
+        const sim::kmsrecord &k = sim::kmsstate();
+        EXPECT_TRUE(k.taken) << c.name << ": the display was the program's";
+        EXPECT_FALSE(k.master) << c.name;
+        EXPECT_EQ(k.restored, c.overfb) << c.name;
+        EXPECT_EQ(k.crtcon, c.overfb) << c.name << ": off where it was found off";
+        if (c.overfb) {
+            EXPECT_EQ(sim::fb().xres, 640u) << c.name;
+            EXPECT_EQ(shownat(100, 100), c.console) << c.name << ": the console's screen";
+            EXPECT_EQ(sim::kmsstate().shownfb, 1u) << c.name << ": the console's framebuffer";
+        }
+        rt::resetstate();
+        sim::reset();
+    }
+}
+
+// After mode 3 the program draws on the emulation the console shows, as at
+// start-up; another mode takes the display again.
+TEST(Kms, ModeThreeDrawsOnTheConsolesScreenAndAnotherModeTakesTheDisplayAgain) {
+    display(true);
+    rt::setfbp();
+    mode19();
+    {
+        rig::Stdout quiet;
+        intr45(3);
+    }
+    intr41(5, 5, int32_t(0xFFFFFFFF));  // opaque white at 32 bits: 254 a channel
+    EXPECT_EQ(shownat(5, 5), 0xFEFEFEu);
+    EXPECT_EQ(sim::kmsstate().buffers, 0u);
+    mode19(12, 12);
+    intr98();
+    EXPECT_EQ(sim::kmsstate().buffers, 2u);
+    EXPECT_EQ(at19(12, 12), 0xFCFCFCu);
+}
+
+}  // namespace
