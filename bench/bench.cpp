@@ -23,6 +23,7 @@
 #include "core/core.h"
 #include "devices/devices.h"
 #include "graphics/draw/blend.h"
+#include "graphics/graphics.h"
 #include "harness.h"
 #include "platform/platform.h"
 #include "sim.h"
@@ -537,6 +538,41 @@ void present() {
     intr45(3);  // the fixed driver's own mode: nothing emulated any more
 }
 
+// Twenty presents of the same emulated 1280 x 720 x 16 page, every row
+// changed before each, on a 1920 x 1080 x 32 display: through the display's
+// card by page flips, or copied into the kernel's framebuffer emulation over
+// it (one page, as it has by default). Seconds a present.
+double presentson(bool card) {
+    rt::resetgraphics();
+    sim::framebuffer(1920, 1080, 32);
+    sim::driverkind(sim::driver::fixed, 1);
+    sim::kms(card, true);
+    rt::setfbp();
+    intr84(1280, 720, 16);
+    struct itimerval off = {};
+    pf::setitimer(ITIMER_REAL, &off);  // only the presents measured here
+    for (uint32_t i = 0; i < dseg.framelen; ++i) dseg.framebuf[i] = static_cast<uint8_t>(i * 13);
+    return bench::perop([] {
+        static uint8_t stamp;
+        for (int i = 0; i < 20; ++i) {
+            ++stamp;
+            for (int32_t y = 0; y < 720; ++y) dseg.framebuf[y * 1280 * 2] = stamp;
+            intr99(0);
+        }
+    }, 20);
+}
+
+void flip() {
+    double copied = presentson(false), flipped = presentson(true);
+    bench::row("present 1280x720x16 by flip / into /dev/fb0", flipped, copied, "ns ");
+    // The display as the other groups have it.
+    sim::kms(false);
+    rt::resetgraphics();
+    sim::framebuffer(1920, 1080, 32);
+    sim::driverkind(sim::driver::legacy);
+    rt::setfbp();
+}
+
 // One frame of a small game at depth 16 on 1280 x 720: the page cleared,
 // 100 horizontal and 100 diagonal lines, 50 sprites of 32 x 32, a line of 100
 // characters, the pointer moved and the page shown; against the same pixels
@@ -653,7 +689,8 @@ struct group {
     {"ring", ring},         {"division", division},   {"decimal", decimal},   {"files", files},
     {"memory", memoryblocks}, {"arrays", arrays},     {"reals", realtext},    {"generator", generator},
     {"graphics", graphics}, {"text", text},           {"pointer", pointer},   {"frame", frame},
-    {"present", present},  // last: the driver it leaves is the fixed kind
+    {"present", present},  // the driver it leaves is the fixed kind
+    {"flip", flip},
 };
 
 // Before the runtime starts (the simulated platform reads its settings at

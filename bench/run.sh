@@ -6,7 +6,7 @@
 # exercises the ARM code paths but gives no figures; "--armhf --count"
 # instead counts the ARM instructions of the drawing paths exactly. Group names as arguments
 # (ring, division, decimal, files, memory, arrays, reals, generator,
-# graphics, text, pointer, frame, present, report, minute) run only those groups.
+# graphics, text, pointer, frame, present, flip, report, minute) run only those groups.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh

@@ -6,7 +6,7 @@
 # The run command, by machine.
 run_packages() {
     case "$(uname -m)" in
-    armv6l|armv7l) echo cmake ninja-build g++ pkg-config libstb-dev ;;
+    armv6l|armv7l) echo cmake ninja-build g++ pkg-config libstb-dev libdrm-dev ;;  # the display's uapi headers
     aarch64)       echo cmake ninja-build g++-arm-linux-gnueabihf pkg-config libstb-dev ;;
     *)             echo cmake ninja-build g++-arm-linux-gnueabihf qemu-user pkg-config libstb-dev ;;
     esac

@@ -217,7 +217,10 @@ void noframebuffer() {
     display.present = false;
 }
 
-const screen &fb() { return display.s; }
+const screen &fb() {
+    simkms::flush();
+    return display.s;
+}
 
 void fbfixed(bool zeroline, bool refused) {
     init();
@@ -227,6 +230,7 @@ void fbfixed(bool zeroline, bool refused) {
 
 bool visible(uint32_t *pixels, size_t max) {
     init();
+    simkms::flush();
     if (!display.present || display.s.bits == 0) return false;
     uint64_t bytes = uint64_t{display.s.linelength} * display.s.yvres;
     void *m = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, display.fd, 0);
@@ -242,6 +246,7 @@ bool visible(uint32_t *pixels, size_t max) {
 
 uint8_t *screenmemory(size_t bytes) {
     init();
+    simkms::flush();
     if (!display.present) return nullptr;
     if (display.memview != nullptr) munmap(display.memview, display.memviewlen);
     if (!resize(bytes)) return nullptr;
@@ -255,6 +260,7 @@ uint8_t *screenmemory(size_t bytes) {
 
 bool screenshot(const char *path) {
     init();  // a shot before the program's first call: the screen at start
+    simkms::flush();
     size_t n = size_t{display.s.xres} * display.s.yres;
     if (n == 0) return false;
     uint32_t *pixels = static_cast<uint32_t *>(malloc(n * 4 + 1));

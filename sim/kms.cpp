@@ -20,6 +20,7 @@
 #include "settings.h"
 #include "sim.h"
 #include "simfb.h"
+#include "simview.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ struct cardstate {
     uint64_t userdata = 0;
     uint32_t sequence = 0;
     uint32_t vt = 1;               // the terminal the console shows
+    bool unscanned = false;        // the CRTC shows a picture the screen does not have yet
     sim::kmsrecord rec{};
 };
 
@@ -85,8 +87,11 @@ buffer *byhandle(uint32_t handle) {
     return handle >= 1 && handle <= maxbuffers && card.buffers[handle - 1].used ? &card.buffers[handle - 1] : nullptr;
 }
 
-// The CRTC's picture onto the simulated screen.
-void scan() {
+// The CRTC's picture onto the simulated screen, when someone looks at it:
+// a viewer at once, the pictures and the tests when they read the screen
+// (a copy at every flip would be most of what a flip costs here).
+void scannow() {
+    card.unscanned = false;
     if (card.vt != 1) return;  // the console shows another terminal
     buffer *b = byfb(card.crtcfb);
     if (!card.crtcon || b == nullptr) return;
@@ -94,6 +99,11 @@ void scan() {
     if (m == MAP_FAILED) return;
     simfb::scanout(static_cast<uint8_t *>(m), b->width, b->height, b->pitch);
     munmap(m, b->size);
+}
+
+void scan() {
+    card.unscanned = true;
+    if (simview::on()) scannow();
 }
 
 template <typename T>
@@ -153,6 +163,7 @@ int setcrtc(const drm_mode_crtc &c) {
         card.crtcon = false;
         card.crtcfb = 0;
         card.rec.crtcon = false;
+        if (card.unscanned) scannow();
         if (card.rec.taken) simfb::turnoff();
         return 0;
     }
@@ -166,6 +177,7 @@ int setcrtc(const drm_mode_crtc &c) {
     card.rec.shownfb = c.fb_id;
     if (console) {
         card.rec.restored = true;
+        if (card.unscanned) scannow();
         simfb::giveback();
     } else {
         card.rec.taken = true;
@@ -290,6 +302,7 @@ void vtswitch(uint32_t vt) {
     bool leaving = card.vt == 1 && vt != 1, back = card.vt != 1 && vt == 1;
     card.vt = vt;
     // The other terminal's console takes the CRTC (the runtime stays master).
+    if (leaving && card.unscanned) scannow();
     if (leaving && card.fbdev && card.rec.taken) {
         card.crtcfb = consolefb;
         simfb::giveback();
@@ -327,6 +340,10 @@ int open(const char *path) {
 }
 
 int memfd() { return card.fd; }
+
+void flush() {
+    if (card.unscanned) scannow();
+}
 
 int ioctl(unsigned long request, void *arg) {
     switch (request) {

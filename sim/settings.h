@@ -9,7 +9,7 @@ namespace settings {
 struct record {
     const char *redirect;    // PIRT_SIM_REDIRECT   FROM=TO[:FROM=TO...]
     const char *fb;          // PIRT_SIM_FB         WIDTHxHEIGHTxBITS[bgr]
-    const char *driver;      // PIRT_SIM_DRIVER     legacy, single or fixed[:PAGES]
+    const char *driver;      // PIRT_SIM_DRIVER     legacy, single, fixed[:PAGES], kms or kms:fbdev
     const char *vsync;       // PIRT_SIM_VSYNC      instant, waits or refuses
     const char *pans;        // PIRT_SIM_PANS       ignored: pans move nothing
     const char *screenshot;  // PIRT_SIM_SCREENSHOT the picture the program left

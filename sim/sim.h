@@ -8,7 +8,8 @@
 //   PIRT_SIM_FB=WIDTHxHEIGHTxBITS[bgr] the screen at start (1280x720x16); bgr
 //                                      puts blue in the high byte (24, 32 bits)
 //   PIRT_SIM_DRIVER=KIND[:PAGES]       the kind of framebuffer driver: legacy
-//                                      (the default), single, fixed (see below)
+//                                      (the default), single, fixed (see below),
+//                                      or a display card: kms, kms:fbdev (kms())
 //   PIRT_SIM_FRAMES=folder             the picture shown at every vertical-blank
 //                                      wait, as folder/000.png, 001.png, ...
 //   PIRT_SIM_SCREENSHOT=file.png       the picture shown, written each time

@@ -13,5 +13,6 @@ int ioctl(unsigned long request, void *arg);
 int terminalstate(void *arg);     // VT_GETSTATE on the console
 ssize_t read(void *buf, size_t n);  // the flip events
 int poll(int timeout);            // 1 when an event can be read, after waiting up to timeout ms
+void flush();                     // the screen given the CRTC's picture, before it is looked at
 
 }  // namespace simkms

@@ -260,6 +260,7 @@ void resetscreen() {
     overdriver = false;
     unmap();
     closescreen();
+    dseg.fbfd = 0;  // closed: a later open must not close its own descriptor as this one
     memset(&vinfo, 0, sizeof vinfo);
     memset(&finfo, 0, sizeof finfo);
 }
