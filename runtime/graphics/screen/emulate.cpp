@@ -282,6 +282,18 @@ void foundkms() {
 
 bool overdisplaydriver() { return driver.drm; }
 
+// With the ticks held: a tick's present would flip and read the card's
+// events in the middle of the wait's own.
+void waitdisplay() {
+    holdticks hold;
+    kms::waitframe();
+}
+
+void blankdisplay(bool on) {
+    holdticks hold;
+    kms::blank(on);
+}
+
 bool drawsdirectly(const fb_var_screeninfo &var, const fb_fix_screeninfo &fix, bool fixread, uint32_t width,
              uint32_t height, uint32_t bits, uint32_t pages) {
     if (var.xres != width || var.yres != height || var.bits_per_pixel != bits) return false;

@@ -19,6 +19,11 @@ void foundkms();
 // driver (or the display itself is the real screen).
 bool overdisplaydriver();
 
+// The display card's vertical-blank wait and blanking (kms.h), kept apart
+// from the timer's presents.
+void waitdisplay();
+void blankdisplay(bool on);
+
 // True when the driver, as read back, shows exactly the geometry asked for,
 // with `pages` pages, rows of width x bytes and a pixel layout that the
 // depth's rule draws directly; then the program draws into its mapping.

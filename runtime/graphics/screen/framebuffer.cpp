@@ -322,7 +322,7 @@ uint8_t *intr97(void) { return reinterpret_cast<uint8_t *>(&dseg.scrwidth); }
 void intr98(void) {
     rt::present();
     if (rt::kms::taken())
-        rt::kms::waitframe();
+        rt::waitdisplay();
     else
         rt::waitframe(dseg.fbfd, vinfo);
 }
@@ -340,7 +340,7 @@ void intr99(int32_t page) {
 
 void xintr105(int32_t blank) {
     if (rt::kms::taken()) {
-        rt::kms::blank(blank != 0);
+        rt::blankdisplay(blank != 0);
         return;
     }
     uintptr_t how = blank != 0 ? FB_BLANK_NORMAL : FB_BLANK_UNBLANK;
