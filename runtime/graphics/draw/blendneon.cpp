@@ -126,23 +126,34 @@ void row8(uint8_t *to, const uint8_t *from, uint32_t n) {
     rt::scalarspans.row(to, from, n);
 }
 
-// Plain fills: the value in every lane of two registers, stored 64 bytes a
-// step by two stores of 32 bytes with write-back (which the compiler does
-// not make of intrinsics: it spends an address register a store); the tail
-// through the scalar form. Returns where the steps ended.
-uint8_t *plainsteps(uint8_t *p, uint8x16_t v, size_t bytes) {
-    uint8_t *end = p + (bytes & ~size_t{63});
+// Plain fills: the value in every lane of two registers, stored 128 bytes a
+// step by four stores of 32 bytes with write-back (which the compiler does
+// not make of intrinsics: it spends an address register a store), then 64
+// once where they remain; the tail through the scalar form. Returns where
+// the steps ended.
+inline __attribute__((always_inline)) uint8_t *plainsteps(uint8_t *p, uint8x16_t v, size_t bytes) {
+    uint8_t *wide = p + (bytes & ~size_t{127}), *end = p + (bytes & ~size_t{63});
     if (p == end) return p;
     asm volatile(
         "vmov q8, %q[v]\n\t"
-        "vmov q9, %q[v]\n"
+        "vmov q9, %q[v]\n\t"
+        "cmp %[p], %[wide]\n\t"
+        "beq 2f\n"
         "1:\n\t"
         "vst1.8 {d16-d19}, [%[p]]!\n\t"
         "vst1.8 {d16-d19}, [%[p]]!\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n\t"
+        "cmp %[p], %[wide]\n\t"
+        "bne 1b\n"
+        "2:\n\t"
         "cmp %[p], %[end]\n\t"
-        "bne 1b"
+        "beq 3f\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n"
+        "3:"
         : [p] "+r"(p)
-        : [v] "w"(v), [end] "r"(end)
+        : [v] "w"(v), [wide] "r"(wide), [end] "r"(end)
         : "q8", "q9", "cc", "memory");
     return p;
 }
