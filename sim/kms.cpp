@@ -39,7 +39,7 @@ struct cardstate {
     int renderonly = 0;            // cards without a display before this one
     sim::flips flipkind = sim::flips::atonce;
     bool othermaster = false;      // another process holds master
-    bool connected = true;
+    uint32_t connection = 1;       // connected; 2 disconnected, 3 unknown
     int fd = -1;                   // the memory file behind every open
     uint64_t used = 0;             // its bytes given to buffers
     buffer buffers[maxbuffers];
@@ -126,14 +126,14 @@ int getresources(drm_mode_card_res &r) {
 int getconnector(drm_mode_get_connector &c) {
     if (c.connector_id != connectorid) return fail(ENOENT);
     const drm_mode_modeinfo modes[] = {modeof(card.width, card.height, true), modeof(640, 480, false)};
-    uint32_t n = card.connected ? 2 : 0;
+    uint32_t n = card.connection != 2 ? 2 : 0;
     if (c.count_modes >= n && n != 0) memcpy(at<drm_mode_modeinfo>(c.modes_ptr), modes, sizeof modes);
     if (c.count_encoders >= 1) *at<uint32_t>(c.encoders_ptr) = encoderid;
     c.count_modes = n;
     c.count_encoders = 1;
     c.count_props = 0;
     c.encoder_id = card.crtcon ? encoderid : 0;
-    c.connection = card.connected ? 1 : 2;
+    c.connection = card.connection;
     c.connector_type = DRM_MODE_CONNECTOR_HDMIA;
     return 0;
 }
@@ -296,7 +296,7 @@ void kms(bool on, bool fbdev) {
 void kmscards(int renderonly) { card.renderonly = renderonly; }
 void kmsflips(flips kind) { card.flipkind = kind; }
 void kmsmaster(bool taken) { card.othermaster = taken; }
-void kmsconnected(bool on) { card.connected = on; }
+void kmsconnection(uint32_t state) { card.connection = state; }
 
 void vtswitch(uint32_t vt) {
     bool leaving = card.vt == 1 && vt != 1, back = card.vt != 1 && vt == 1;

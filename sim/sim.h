@@ -170,7 +170,9 @@ void kmscards(int renderonly);
 enum class flips { atonce, late, never };
 void kmsflips(flips kind);
 void kmsmaster(bool taken);    // another process holds master
-void kmsconnected(bool on);    // nothing plugged in when off
+// The output's state: 1 connected (after reset), 2 nothing plugged in, 3
+// unknown (an HDMI port without hot-plug detection: its modes still listed).
+void kmsconnection(uint32_t state);
 // The console shows terminal vt (1, the program's, at start); leaving it
 // gives the CRTC to the console's picture where the emulation has one.
 void vtswitch(uint32_t vt);

@@ -34,6 +34,8 @@
 #include "graphics/screen/vsync.h"
 #include "platform/platform.h"
 
+#include <initializer_list>
+
 namespace {
 
 constexpr int cards = 8;          // /dev/dri/card0 to card7
@@ -123,11 +125,12 @@ struct output {
 };
 
 // A connector, probed (the first request with no room asks the driver to
-// read the monitor again); false unless something is connected to it.
-bool probe(int fd, uint32_t id, output &o) {
+// read the monitor again); false unless its state is `state`: connected (1),
+// or, where none is, unknown (3: an HDMI port without hot-plug detection).
+bool probe(int fd, uint32_t id, uint32_t state, output &o) {
     drm_mode_get_connector c{};
     c.connector_id = id;
-    if (request(fd, DRM_IOCTL_MODE_GETCONNECTOR, &c) != 0 || c.connection != 1) return false;
+    if (request(fd, DRM_IOCTL_MODE_GETCONNECTOR, &c) != 0 || c.connection != state) return false;
     // The driver fills the lists only where they fit whole.
     o.info = drm_mode_get_connector{};
     o.info.connector_id = id;
@@ -136,7 +139,7 @@ bool probe(int fd, uint32_t id, output &o) {
     o.info.modes_ptr = pointer(o.modes);
     o.info.encoders_ptr = pointer(o.encoders);
     uint32_t m = o.info.count_modes, e = o.info.count_encoders;
-    if (request(fd, DRM_IOCTL_MODE_GETCONNECTOR, &o.info) != 0 || o.info.connection != 1) return false;
+    if (request(fd, DRM_IOCTL_MODE_GETCONNECTOR, &o.info) != 0 || o.info.connection != state) return false;
     o.nmodes = o.info.count_modes <= m ? o.info.count_modes : 0;
     o.nencoders = o.info.count_encoders <= e ? o.info.count_encoders : 0;
     return true;
@@ -187,26 +190,32 @@ bool choosemode(const output &o, const drm_mode_crtc &found, drm_mode_modeinfo &
     return true;
 }
 
-// The card's first connected output and a CRTC for it, its state saved.
+// The output, if a CRTC can drive it in a mode: the CRTC's state saved.
+bool takeoutput(int fd, const resources &res, const output &o, uint32_t c) {
+    int pipe = crtcfor(fd, res, o);
+    if (pipe < 0) return false;
+    drm_mode_crtc found{};
+    found.crtc_id = res.crtcs[pipe];
+    if (request(fd, DRM_IOCTL_MODE_GETCRTC, &found) != 0 || !choosemode(o, found, kd.mode)) return false;
+    kd.connector = res.connectors[c];
+    kd.crtc = found.crtc_id;
+    kd.pipe = static_cast<uint32_t>(pipe);
+    kd.found = found;
+    return true;
+}
+
+// The card's first connected output (else its first of unknown state) and
+// a CRTC for it, its state saved.
 bool findoutput(int fd) {
     static resources res;
     static output o;
     if (!listresources(fd, res)) return false;
-    for (uint32_t c = 0; c < res.nconnectors; ++c) {
-        if (!probe(fd, res.connectors[c], o)) continue;
-        int pipe = crtcfor(fd, res, o);
-        if (pipe < 0) continue;
-        drm_mode_crtc found{};
-        found.crtc_id = res.crtcs[pipe];
-        if (request(fd, DRM_IOCTL_MODE_GETCRTC, &found) != 0 || !choosemode(o, found, kd.mode)) continue;
-        kd.connector = res.connectors[c];
-        kd.crtc = found.crtc_id;
-        kd.pipe = static_cast<uint32_t>(pipe);
-        kd.found = found;
-        return true;
-    }
+    for (uint32_t state : {1u, 3u})
+        for (uint32_t c = 0; c < res.nconnectors; ++c)
+            if (probe(fd, res.connectors[c], state, o) && takeoutput(fd, res, o, c)) return true;
     return false;
 }
+
 
 void freebuffer(dumb &b) {
     if (b.map != nullptr) pf::munmap(b.map, b.size);

@@ -53,12 +53,19 @@ void mode19(int32_t x = 10, int32_t y = 10) {
 
 uint32_t at19(int32_t x, int32_t y) { return shownat(2 * x, 40 + 2 * y); }
 
+// The display's card is found past render-only ones, and an output whose
+// state the driver cannot tell is taken where none is connected.
 TEST(Kms, TheDisplayCardIsFoundPastCardsWithoutOne) {
-    for (int renderonly : {0, 2}) {
+    struct {
+        int renderonly;
+        uint32_t connection;
+    } cases[] = {{0, 1}, {2, 1}, {0, 3}};
+    for (auto [renderonly, connection] : cases) {
         display(false);
         sim::kmscards(renderonly);
+        sim::kmsconnection(connection);
         rt::setfbp();
-        ASSERT_TRUE(sim::kmsstate().taken) << renderonly << " render-only cards first";
+        ASSERT_TRUE(sim::kmsstate().taken) << renderonly << " render-only cards first, output state " << connection;
         EXPECT_EQ(dseg.scrwidth0, 640);
         EXPECT_EQ(dseg.scrdepth0, 32);
         mode19();
@@ -75,16 +82,17 @@ TEST(Kms, TheDisplayCardIsFoundPastCardsWithoutOne) {
 TEST(Kms, WhereNoCardCanBeHadTheFramebufferServesOrTheProgramIsTold) {
     struct {
         const char *name;
-        bool overfb, othermaster, connected;
+        bool overfb, othermaster;
+        uint32_t connection;
     } cases[] = {
-        {"master held by another process", true, true, true},
-        {"nothing connected", true, false, false},
-        {"nothing connected, no framebuffer", false, false, false},
+        {"master held by another process", true, true, 1},
+        {"nothing connected", true, false, 2},
+        {"nothing connected, no framebuffer", false, false, 2},
     };
     for (auto c : cases) {
         display(c.overfb);
         sim::kmsmaster(c.othermaster);
-        sim::kmsconnected(c.connected);
+        sim::kmsconnection(c.connection);
         rt::setfbp();
         std::string said;
         {
