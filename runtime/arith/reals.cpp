@@ -1,31 +1,22 @@
 // Real-number intrinsics: conversions checked for fit (error 9), the square
 // root checked for a NaN (error 10), the rest straight from the math library.
-#include <fenv.h>
 #include <math.h>
 
 #include "core/core.h"
 
 namespace {
 
-constexpr int watched = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
-
 // The nearest integer in the current rounding mode, saturated at the ends of
-// the 32-bit range, 0 for a NaN; those cases raise the invalid flag, as a
-// saturating conversion instruction does. (x86's own gives 0x80000000.)
-int32_t saturated(double x) {
-    if (isnan(x)) {
-        feraiseexcept(FE_INVALID);
-        return 0;
-    }
+// the 32-bit range, 0 for a NaN, as a saturating conversion instruction
+// gives (x86's own gives 0x80000000); `fits` false in those cases. Tested
+// here rather than by the floating-point flags, which not every target has.
+int32_t saturated(double x, bool &fits) {
+    fits = false;
+    if (isnan(x)) return 0;
     double r = nearbyint(x);
-    if (r > 2147483647.0) {
-        feraiseexcept(FE_INVALID);
-        return INT32_MAX;
-    }
-    if (r < -2147483648.0) {
-        feraiseexcept(FE_INVALID);
-        return INT32_MIN;
-    }
+    if (r > 2147483647.0) return INT32_MAX;
+    if (r < -2147483648.0) return INT32_MIN;
+    fits = true;
     return static_cast<int32_t>(r);
 }
 
@@ -36,9 +27,9 @@ extern "C" {
 double intr49(int32_t n) { return n; }
 
 int32_t intr50(double x) {
-    feclearexcept(watched);
-    int32_t n = saturated(x);
-    if (fetestexcept(watched) != 0) rt::error(rt::errfixoverflow);
+    bool fits;
+    int32_t n = saturated(x, fits);
+    if (!fits) rt::error(rt::errfixoverflow);
     return n;
 }
 

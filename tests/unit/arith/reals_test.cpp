@@ -33,14 +33,15 @@ TEST(Reals, ToIntegerRoundsToEvenAndSaturates) {
     EXPECT_EQ(rig::run([]() -> int32_t { return intr50(1e10); }), 9);
 }
 
-TEST(Reals, ConversionLeavesTheInexactFlagAndTheRoundingMode) {
+TEST(Reals, ConversionLeavesTheFlagsAndTheRoundingMode) {
     // Rounding 2.5 is inexact, but the conversion raises no flag of its own
-    // for it and clears none it does not watch: the flag stays as it was.
-    for (bool before : {false, true}) {
+    // for it and clears none: the flags stay as they were, and one left
+    // raised by an earlier operation is no error of the conversion's.
+    for (int before : {0, FE_INEXACT, FE_INVALID}) {
         feclearexcept(FE_ALL_EXCEPT);
-        if (before) feraiseexcept(FE_INEXACT);
+        if (before != 0) feraiseexcept(before);
         EXPECT_EQ(intr50(2.5), 2);
-        EXPECT_EQ(fetestexcept(FE_INEXACT) != 0, before);
+        EXPECT_EQ(fetestexcept(FE_ALL_EXCEPT), before);
         EXPECT_EQ(fegetround(), FE_TONEAREST);
     }
     EXPECT_EQ(dseg.errnum, 0);
