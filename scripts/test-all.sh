@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds every flavour and runs every test: armhf under the ARM emulator
 # (with the board test on emulated ARM machines), host32 natively, host32
-# once more trapping on undefined behaviour, and host32 with AddressSanitizer
-# and UBSan, where the fuzz targets run too. The desktop viewer is built
+# once more trapping on undefined behaviour, host32 with AddressSanitizer
+# and UBSan, where the fuzz targets run too, and web (WebAssembly under
+# node, held to host32's results). The desktop viewer is built
 # first, for its test in the host32 flavours. Ends with one line a flavour
 # (tests, passed, failed, skipped) and a total; under CI (CI=true) a skipped
 # test fails the run.
@@ -29,7 +30,7 @@ if ! cmake -S viewer --preset viewer "${fresh[@]}" >/dev/null || ! cmake --build
     summary+=("viewer        the build failed")
     status=1
 fi
-for preset in armhf host32 host32-ubsan host32-asan; do
+for preset in armhf host32 host32-ubsan host32-asan web; do
     echo "== $preset"
     start=$SECONDS
     # A folder configured by an older layout of the flavours is configured

@@ -18,6 +18,7 @@
 
 #include "graphics/screen/pixels.h"
 #include "clock.h"
+#include "memfile.h"
 #include "settings.h"
 #include "simfb.h"
 #include "simkms.h"
@@ -74,13 +75,7 @@ bool accepted(const fb_var_screeninfo &v) {
     return size && bits && virt && fits;
 }
 
-bool resize(uint64_t bytes) {
-    if (bytes > memorylimit) return false;
-    struct stat sb;
-    if (fstat(display.fd, &sb) == 0 && static_cast<uint64_t>(sb.st_size) < bytes)
-        return ftruncate(display.fd, static_cast<off_t>(bytes)) == 0;
-    return true;
-}
+bool resize(uint64_t bytes) { return bytes <= memorylimit && memfile::grow(display.fd, bytes); }
 
 void setgeometry(uint32_t w, uint32_t h, uint32_t vh, uint32_t bits) {
     sim::screen &s = display.s;
@@ -162,7 +157,7 @@ namespace sim {
 void framebuffer(uint32_t width, uint32_t height, uint32_t bits, uint32_t linelength) {
     display.initialised = true;
     if (display.fd < 0) display.fd = simview::screenfile();  // a viewer's, shared with it
-    if (display.fd < 0) display.fd = memfd_create("fb0", MFD_CLOEXEC);
+    if (display.fd < 0) display.fd = memfile::make("fb0");
     display.present = true;
     display.startw = display.lastw = width;
     display.starth = display.lasth = height;
@@ -233,14 +228,14 @@ bool visible(uint32_t *pixels, size_t max) {
     simkms::flush();
     if (!display.present || display.s.bits == 0) return false;
     uint64_t bytes = uint64_t{display.s.linelength} * display.s.yvres;
-    void *m = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, display.fd, 0);
+    void *m = memfile::map(display.fd, bytes, 0);
     if (m == MAP_FAILED) return false;
     const uint8_t *base = static_cast<uint8_t *>(m) + uint64_t{display.s.yoffset} * display.s.linelength;
     size_t n = 0;
     for (uint32_t y = 0; y < display.s.yres; ++y)
         for (uint32_t x = 0; x < display.s.xres && n < max; ++x)
             pixels[n++] = rgb(base + uint64_t{y} * display.s.linelength + x * (display.s.bits / 8));
-    munmap(m, bytes);
+    memfile::unmap(m, bytes);
     return true;
 }
 
@@ -248,12 +243,10 @@ uint8_t *screenmemory(size_t bytes) {
     init();
     simkms::flush();
     if (!display.present) return nullptr;
-    if (display.memview != nullptr) munmap(display.memview, display.memviewlen);
+    if (display.memview != nullptr) memfile::unmap(display.memview, display.memviewlen);
     if (!resize(bytes)) return nullptr;
-    struct stat sb;
-    if (fstat(display.fd, &sb) != 0) abort();
-    display.memviewlen = static_cast<size_t>(sb.st_size);
-    void *m = mmap(nullptr, display.memviewlen, PROT_READ | PROT_WRITE, MAP_SHARED, display.fd, 0);
+    display.memviewlen = static_cast<size_t>(memfile::size(display.fd));
+    void *m = memfile::map(display.fd, display.memviewlen, 0);
     display.memview = m == MAP_FAILED ? nullptr : static_cast<uint8_t *>(m);
     return display.memview;
 }
@@ -423,7 +416,7 @@ int pan(const fb_var_screeninfo &v) {
 namespace simfb {
 
 void reset() {
-    if (display.memview != nullptr) munmap(display.memview, display.memviewlen);
+    if (display.memview != nullptr) memfile::unmap(display.memview, display.memviewlen);
     display.memview = nullptr;
     display.kind = sim::driver::legacy;
     display.vsynckind = sim::vsync::instant;
@@ -465,7 +458,7 @@ int open() {
         errno = ENOENT;
         return -1;
     }
-    return dup(display.fd);
+    return memfile::another(display.fd);
 }
 
 int memfd() {
@@ -508,11 +501,11 @@ struct mapped {
     uint8_t *p;
     size_t n;
     explicit mapped(size_t bytes) : n(bytes) {
-        void *m = bytes == 0 ? MAP_FAILED : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, display.fd, 0);
+        void *m = bytes == 0 ? MAP_FAILED : memfile::map(display.fd, bytes, 0);
         p = m == MAP_FAILED ? nullptr : static_cast<uint8_t *>(m);
     }
     ~mapped() {
-        if (p != nullptr) munmap(p, n);
+        if (p != nullptr) memfile::unmap(p, n);
     }
     mapped(const mapped &) = delete;
     mapped &operator=(const mapped &) = delete;

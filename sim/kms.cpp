@@ -17,6 +17,7 @@
 
 #include "graphics/screen/drm.h"
 #include "clock.h"
+#include "memfile.h"
 #include "settings.h"
 #include "sim.h"
 #include "simfb.h"
@@ -95,10 +96,10 @@ void scannow() {
     if (card.vt != 1) return;  // the console shows another terminal
     buffer *b = byfb(card.crtcfb);
     if (!card.crtcon || b == nullptr) return;
-    void *m = mmap(nullptr, b->size, PROT_READ, MAP_SHARED, card.fd, static_cast<off_t>(b->offset));
+    void *m = memfile::map(card.fd, b->size, b->offset);
     if (m == MAP_FAILED) return;
     simfb::scanout(static_cast<uint8_t *>(m), b->width, b->height, b->pitch);
-    munmap(m, b->size);
+    memfile::unmap(m, b->size);
 }
 
 void scan() {
@@ -194,7 +195,7 @@ int createdumb(drm_mode_create_dumb &c) {
         b = buffer{true, c.width, c.height, c.width * 4, 0, card.used, uint64_t{c.width} * 4 * c.height};
         uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
         card.used += (b.size + page - 1) / page * page;
-        if (ftruncate(card.fd, static_cast<off_t>(card.used)) != 0) return fail(ENOMEM);
+        if (!memfile::grow(card.fd, card.used)) return fail(ENOMEM);
         c.handle = static_cast<uint32_t>(i + 1);
         c.pitch = b.pitch;
         c.size = b.size;
@@ -327,13 +328,13 @@ int open(const char *path) {
     int n;
     if (sscanf(path, "/dev/dri/card%d", &n) != 1) return -2;
     if (!card.on || n < 0 || n > card.renderonly) return fail(ENOENT);
-    if (card.fd < 0) card.fd = memfd_create("card", MFD_CLOEXEC);
+    if (card.fd < 0) card.fd = memfile::make("card");
     if (card.fd < 0) return -1;
-    int fd = dup(card.fd);
+    int fd = memfile::another(card.fd);
     if (fd >= 0 && n < card.renderonly) {
         // A render-only card: a descriptor the requests refuse.
         close(fd);
-        fd = memfd_create("render", MFD_CLOEXEC);
+        fd = memfile::make("render");
     }
     if (fd >= 0 && n == card.renderonly) ++card.rec.opens;
     return fd;

@@ -1,6 +1,7 @@
 // The simulated platform behind the seam. See sim.h.
 #include "sim.h"
 #include "clock.h"
+#include "memfile.h"
 #include "settings.h"
 
 #include <errno.h>
@@ -191,7 +192,18 @@ const char *redirected(const char *path) {
     return path;
 }
 
-int memfile(const char *name) { return memfd_create(name, MFD_CLOEXEC); }
+int memoryfile(const char *name) { return memfile::make(name); }
+
+// A pipe whose ends never wait (pipe2 where the system has it).
+bool nonblockingpipe(int ends[2]) {
+#if defined(__EMSCRIPTEN__)
+    if (pipe(ends) != 0) return false;
+    for (int i = 0; i < 2; ++i) fcntl(ends[i], F_SETFL, fcntl(ends[i], F_GETFL) | O_NONBLOCK);
+    return true;
+#else
+    return pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0;
+#endif
+}
 
 int absent() {
     errno = ENOENT;
@@ -202,18 +214,18 @@ int absent() {
 int opendevice(const char *path) {
     if (strcmp(path, "/dev/usb/lp0") == 0) {
         if (!seam.printerpresent) return absent();
-        if (seam.printerfd < 0) seam.printerfd = memfile("lp0");
-        return dup(seam.printerfd);
+        if (seam.printerfd < 0) seam.printerfd = memoryfile("lp0");
+        return memfile::another(seam.printerfd);
     }
     int n = -1;
     if (sscanf(path, "/dev/input/event%d", &n) == 1 && n >= 0 && n < seam.before) {  // not a keyboard
-        if (seam.otherfd[n] < 0) seam.otherfd[n] = memfile("input");
-        return dup(seam.otherfd[n]);
+        if (seam.otherfd[n] < 0) seam.otherfd[n] = memoryfile("input");
+        return memfile::another(seam.otherfd[n]);
     }
     if (n == seam.before) {
         if (!seam.eventpresent && !simview::on()) return absent();
-        if (seam.eventfd < 0) seam.eventfd = memfile("keyboard");
-        return dup(seam.eventfd);
+        if (seam.eventfd < 0) seam.eventfd = memoryfile("keyboard");
+        return memfile::another(seam.eventfd);
     }
     if (strcmp(path, "/dev/input/mice") == 0) {
         if (simview::on() && !session::ownsinput()) return simview::openmice();
@@ -329,7 +341,7 @@ void clock(int64_t seconds, int32_t micros, int32_t step) {
 
 void mouse(bool present) {
     seam.micepresent = present;
-    if (present && seam.mice[0] < 0 && pipe2(seam.mice, O_NONBLOCK | O_CLOEXEC) != 0) abort();
+    if (present && seam.mice[0] < 0 && !nonblockingpipe(seam.mice)) abort();
 }
 
 bool mousebytes(const uint8_t *bytes, size_t n) {
@@ -487,11 +499,13 @@ void *mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset) {
         errno = ENOMEM;
         return MAP_FAILED;
     }
+    if (memfile::isblock(fd)) return memfile::map(fd, len, static_cast<uint64_t>(offset));
     return ::mmap(addr, len, prot, flags, fd, offset);
 }
 
 int munmap(void *addr, size_t len) {
     if (refused(c_munmap)) return -1;
+    if (memfile::inblock(addr)) return 0;
     return ::munmap(addr, len);
 }
 
@@ -552,7 +566,7 @@ int raise(int sig) {
 
 int setitimer(int which, const struct itimerval *value) {
     if (refused(c_setitimer)) return -1;
-    return ::setitimer(static_cast<__itimer_which>(which), value, nullptr);
+    return ::setitimer(PIRT_ITIMER(which), value, nullptr);
 }
 
 int clock_gettime(clockid_t clock, struct timespec *ts) {

@@ -11,6 +11,13 @@
 #define PIRT_SEAM_BODY_value(call) return call;
 #define PIRT_SEAM_BODY_noreturn(call) call;
 
+// glibc's setitimer takes its own enumeration in C++, other C libraries an int.
+#if defined(__GLIBC__)
+#define PIRT_ITIMER(which) static_cast<__itimer_which>(which)
+#else
+#define PIRT_ITIMER(which) (which)
+#endif
+
 #define PIRT_SEAM_CALLS(X)                                                                                   \
     /* files, terminals and devices */                                                                      \
     X(value, int, open, (const char *path, int flags), ::open(path, flags))                                      \
@@ -42,7 +49,7 @@
     X(value, int, raise, (int sig), ::raise(sig))                                                                \
     /* the interval timer that paces an emulated screen's presents */                                      \
     X(value, int, setitimer, (int which, const struct itimerval *value),                                         \
-      ::setitimer(static_cast<__itimer_which>(which), value, nullptr))                                      \
+      ::setitimer(PIRT_ITIMER(which), value, nullptr))                                                    \
     /* the time of day, behind the seam so that dates, the clock and */                                    \
     /* the waits can be tested at a chosen time */                                                          \
     X(value, int, gettimeofday, (struct timeval *tv), ::gettimeofday(tv, nullptr))                      \

@@ -49,8 +49,8 @@ namespace rt {
 
 const blendspans scalarspans = {scalarfill, scalarrow, scalarbytes, fillhalfwords, fillwords, nullptr, scalarcopy};
 
-#if defined(__arm__)
-const blendspans *spans = &scalarspans;  // until start-up has looked at the board
+#if defined(__arm__) || defined(__EMSCRIPTEN__)
+const blendspans *spans = &scalarspans;  // until start-up has looked at the board (the web has no vector form)
 #else
 const blendspans *spans = &vectorspans;  // SSE2 is the build's baseline
 #endif

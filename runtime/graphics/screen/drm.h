@@ -5,7 +5,15 @@
 // the display.
 #pragma once
 
-#if __has_include(<drm/drm_mode.h>)
+#if defined(__EMSCRIPTEN__) && !defined(__linux__)
+// The kernel's headers as installed for 32-bit Linux (cmake/web.cmake), read
+// as on Linux: their other branch is a BSD's.
+#define __linux__ 1
+#include <drm/drm.h>
+#include <drm/drm_fourcc.h>
+#include <drm/drm_mode.h>
+#undef __linux__
+#elif __has_include(<drm/drm_mode.h>)
 #include <drm/drm.h>
 #include <drm/drm_fourcc.h>
 #include <drm/drm_mode.h>

@@ -1,0 +1,27 @@
+# WebAssembly through Debian's emscripten, for the simulated platform in a
+# web page and under node. wasm32 is a 32-bit target, like the Pi's.
+#
+# The kernel's device headers (linux/fb.h, input.h, kd.h, vt.h, drm/) are
+# not in emscripten's system headers: the build takes the kernel's own, as
+# Debian installs them for 32-bit x86, whose structures are laid out as
+# wasm32's (ILP32, the same alignments); only those folders, after the
+# system's own, so that nothing of that target's C library is seen.
+include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+set(kernel "${CMAKE_BINARY_DIR}/kernel-headers")
+if(NOT EXISTS "${kernel}/linux")
+  file(MAKE_DIRECTORY "${kernel}")
+  foreach(dir linux asm asm-generic drm)
+    file(CREATE_LINK /usr/i686-linux-gnu/include/${dir} "${kernel}/${dir}" SYMBOLIC)
+  endforeach()
+endif()
+set(flags "-idirafter ${kernel}")
+set(CMAKE_C_FLAGS_INIT "${flags}")
+set(CMAKE_CXX_FLAGS_INIT "${flags}")
+
+# Programs run under node as they run on the PC: the files are the machine's
+# (NODERAWFS), the settings come from node's environment (web/environment.js),
+# the exit status is the program's, the module is compiled before main starts
+# (Debian's emscripten otherwise fetches the .wasm, which node cannot by a
+# path). The runtime's frame and heap area is a static 64 MiB.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-sNODERAWFS=1 -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0 -sINITIAL_MEMORY=96MB -sALLOW_MEMORY_GROWTH=1 --pre-js ${CMAKE_CURRENT_LIST_DIR}/../web/environment.js")
