@@ -18,10 +18,10 @@ set(flags "-idirafter ${kernel}")
 set(CMAKE_C_FLAGS_INIT "${flags}")
 set(CMAKE_CXX_FLAGS_INIT "${flags}")
 
-# Programs run under node as they run on the PC: the files are the machine's
-# (NODERAWFS), the settings come from node's environment (web/environment.js),
-# the exit status is the program's, the module is compiled before main starts
-# (Debian's emscripten otherwise fetches the .wasm, which node cannot by a
-# path). The runtime's frame and heap area is a static 64 MiB.
+# One build serves node and a page (page.html): under node the machine's
+# files and environment (web/environment.js), in a page the program yields
+# to it at every wait (asyncify: its waits return to the browser and resume).
+# The exit status is the program's. The runtime's frame and heap area is a
+# static 64 MiB; the screen's memory grows the heap as it is needed.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-sNODERAWFS=1 -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0 -sINITIAL_MEMORY=96MB -sALLOW_MEMORY_GROWTH=1 --pre-js ${CMAKE_CURRENT_LIST_DIR}/../web/environment.js")
+    "-lnodefs.js -sASYNCIFY -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=96MB -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_main,_malloc --pre-js ${CMAKE_CURRENT_LIST_DIR}/../web/environment.js")

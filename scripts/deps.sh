@@ -16,13 +16,13 @@ run_packages() {
 # viewer), the 32-bit x86 compiler and its sanitizers, the test framework,
 # the board test's emulated machines (their kernels come from Debian's
 # archive into the build folder), the viewer's SDL2 and an X server without
-# a screen, lintian for the package, and emscripten (with node) for the web
-# flavour.
+# a screen, lintian for the package, and emscripten (with node) and
+# chromium for the web flavour.
 test_packages() {
     echo "$(run_packages)" g++ googletest python3 seabios g++-i686-linux-gnu \
         libasan8-i386-cross libubsan1-i386-cross \
         qemu-system-arm cpio kmod xz-utils device-tree-compiler gpgv debian-archive-keyring \
-        libsdl2-dev xvfb xdotool x11-apps lintian emscripten
+        libsdl2-dev xvfb xdotool x11-apps lintian emscripten chromium
 }
 
 # Runs a command as root, directly or through password-less sudo.

@@ -26,6 +26,9 @@
 #include "session.h"
 #include "simfb.h"
 #include "simkms.h"
+#if defined(__EMSCRIPTEN__)
+#include "page.h"
+#endif
 #include "simview.h"
 
 namespace {
@@ -193,6 +196,23 @@ const char *redirected(const char *path) {
 }
 
 int memoryfile(const char *name) { return memfile::make(name); }
+
+// In a web page the console, the sleeps and the polls of the keyboard are
+// the page's (page.h); nowhere else.
+#if defined(__EMSCRIPTEN__)
+bool inpage() { return page::on(); }
+ssize_t pagekeys(void *buf, size_t n) { return page::read(buf, n); }
+int pagewaiting() { return page::waiting(); }
+int pagesleep(clockid_t clock, int flags, const timespec &until) {
+    page::sleep(clock, flags, until);
+    return 0;
+}
+#else
+bool inpage() { return false; }
+ssize_t pagekeys(void *, size_t) { return -1; }
+int pagewaiting() { return 0; }
+int pagesleep(clockid_t, int, const timespec &) { return 0; }
+#endif
 
 // A pipe whose ends never wait (pipe2 where the system has it).
 bool nonblockingpipe(int ends[2]) {
@@ -400,6 +420,7 @@ int close(int fd) {
 ssize_t read(int fd, void *buf, size_t n) {
     ssize_t r = refused(c_read)                       ? -1
                 : fd == 0 && session::ownsinput()     ? session::readinput(buf, n)
+                : fd == 0 && inpage()                 ? pagekeys(buf, n)
                 : sameas(fd, simkms::memfd()) ? simkms::read(buf, n)
                                                       : ::read(fd, buf, n);
     record(fd, 'r', n, r);
@@ -436,6 +457,10 @@ int ioctl(int fd, unsigned long request, void *arg) {
         --seam.requesttimes;
         errno = seam.requesterr;
         return -1;
+    }
+    if (fd == 0 && inpage() && request == FIONREAD) {
+        *static_cast<int *>(arg) = pagewaiting();
+        return 0;
     }
     if (fd == 0 && session::ownsinput() && (request == FIONREAD || request == TIOCSTI)) {
         if (request == FIONREAD) *static_cast<int *>(arg) = session::waiting();
@@ -580,6 +605,7 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec *until) {
     if (refused(c_clock_nanosleep)) return errno;
     seam.lastsleep = {clock, flags, *until};
     if (session::sleep(clock, flags, *until)) return 0;
+    if (inpage()) return pagesleep(clock, flags, *until);
     return ::clock_nanosleep(clock, flags, until, nullptr);
 }
 

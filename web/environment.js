@@ -1,8 +1,54 @@
-// Under node, the program's environment is node's own, as a program's on the
-// PC is its shell's: the simulated platform's settings (PIRT_SIM_*) reach it.
-if (typeof process === 'object' && process.env) {
+// The module's start in either place it runs. Under node the program runs
+// as on the PC: the machine's files at their own paths (node's file system
+// mounted at each top folder but the module's own /dev and /proc), the
+// working folder node's, the environment node's (the PIRT_SIM_* settings),
+// the .wasm read from beside the .js (Debian's emscripten would fetch it,
+// which node cannot by a path). In a page (page.html) nothing here applies.
+if (typeof process === 'object' && process.versions && process.versions.node) {
+  Module['instantiateWasm'] = function (imports, done) {
+    var bytes = require('fs').readFileSync(wasmBinaryFile);
+    WebAssembly.instantiate(bytes, imports).then(function (r) { done(r.instance, r.module); });
+    return {};
+  };
+  // The standard streams byte for byte, as the program writes and reads
+  // them (the module's own would end lines and decode UTF-8).
+  var nodefs = require('fs'), waiting = { 1: [], 2: [] };
+  var flush = function (fd) {
+    if (waiting[fd].length) nodefs.writeSync(fd, Buffer.from(waiting[fd]));
+    waiting[fd] = [];
+  };
+  var put = function (fd) {
+    return function (c) {
+      if (c === null) return;
+      waiting[fd].push(c & 255);
+      if (fd === 2 || waiting[fd].length >= 4096) flush(fd);
+    };
+  };
+  Module['stdout'] = put(1);
+  Module['stderr'] = put(2);
+  Module['stdin'] = function () {
+    var one = Buffer.alloc(1);
+    flush(1);
+    try {
+      return nodefs.readSync(0, one, 0, 1, null) === 1 ? one[0] : null;
+    } catch (e) {
+      return null;
+    }
+  };
+  process.on('exit', function () { flush(1); flush(2); });
   Module['preRun'] = Module['preRun'] || [];
   Module['preRun'].push(function () {
-    for (var name in process.env) ENV[name] = process.env[name];
+    var fs = require('fs');
+    fs.readdirSync('/').forEach(function (name) {
+      if (name === 'dev' || name === 'proc') return;
+      var at = '/' + name;
+      try {
+        if (!fs.statSync(at).isDirectory()) return;
+        try { FS.mkdir(at); } catch (e) { /* the module has it: mounted over */ }
+        FS.mount(NODEFS, { root: at }, at);
+      } catch (e) { /* a folder node cannot read stays the module's */ }
+    });
+    FS.chdir(process.cwd());
+    for (var n in process.env) ENV[n] = process.env[n];
   });
 }
