@@ -23,5 +23,6 @@ set(CMAKE_CXX_FLAGS_INIT "${flags}")
 # to it at every wait (asyncify: its waits return to the browser and resume).
 # The exit status is the program's. The runtime's frame and heap area is a
 # static 64 MiB; the screen's memory grows the heap as it is needed.
-set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-lnodefs.js -sASYNCIFY -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=96MB -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_main,_malloc --pre-js ${CMAKE_CURRENT_LIST_DIR}/../web/environment.js")
+# (The kit's toolchain file gives its users' programs the same.)
+set(PIRT_WEB_LINK "-lnodefs.js -sASYNCIFY -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=96MB -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_main,_malloc")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${PIRT_WEB_LINK} --pre-js ${CMAKE_CURRENT_LIST_DIR}/../web/environment.js")

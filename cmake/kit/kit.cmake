@@ -38,6 +38,9 @@ add_dependencies(kit ${kit_targets} pirev)
 install(TARGETS ${kit_targets} EXPORT pirtTargets ARCHIVE DESTINATION ${kit_libdir})
 install(FILES ${PROJECT_SOURCE_DIR}/include/pirt.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS pirev RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(EMSCRIPTEN)  # the module beside its script
+  install(FILES $<TARGET_FILE_DIR:pirev>/pirev.wasm DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 set(cmakedir ${kit_libdir}/cmake/pirt)
 install(EXPORT pirtTargets NAMESPACE pirt:: DESTINATION ${cmakedir})
@@ -70,7 +73,14 @@ endforeach()
 # A kit made on one machine for another carries the toolchain its projects
 # need: the same compilers and flags, and the kit as the place to find
 # packages in.
-if(CMAKE_CROSSCOMPILING)
+if(EMSCRIPTEN)
+  # The web kit: its toolchain, the module's start and the page.
+  set(kit_web_link "${PIRT_WEB_LINK}")
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/toolchain-web.cmake.in ${kitdir}/toolchain.cmake @ONLY)
+  install(FILES ${kitdir}/toolchain.cmake DESTINATION ${CMAKE_INSTALL_DATADIR}/pirt)
+  install(FILES ${PROJECT_SOURCE_DIR}/web/environment.js ${PROJECT_SOURCE_DIR}/web/page.html
+          ${PROJECT_SOURCE_DIR}/cmake/webpage.cmake DESTINATION ${CMAKE_INSTALL_DATADIR}/pirt/web)
+elseif(CMAKE_CROSSCOMPILING)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
     set(kit_machine "the Pi (32-bit ARM Linux)")
   else()
