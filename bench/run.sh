@@ -4,7 +4,9 @@
 # ratio = runtime / reference. host32 (the default) gives the figures;
 # "--armhf" first runs the ARM build under the user-mode emulator, which
 # exercises the ARM code paths but gives no figures; "--armhf --count"
-# instead counts the ARM instructions of the drawing paths exactly. Group names as arguments
+# instead counts the ARM instructions of the drawing paths exactly; "--web"
+# runs the web build's benchmark under node beside host32's and gives each
+# row's time against host32's and the .wasm's size. Group names as arguments
 # (ring, division, decimal, files, memory, arrays, reals, generator,
 # graphics, text, pointer, frame, present, flip, report, minute) run only those groups.
 set -euo pipefail
@@ -12,6 +14,21 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 flavour=host32
 count=false
+if [[ ${1:-} == --web ]]; then
+    shift
+    need_packages bench/run.sh cmake ninja-build libstb-dev python3 g++-i686-linux-gnu emscripten
+    for f in host32 web; do
+        cmake --preset "$f" -B "build/bench-$f" -DBUILD_TESTING=OFF >/dev/null 2>&1 ||
+            cmake --preset "$f" -B "build/bench-$f" -DBUILD_TESTING=OFF --fresh >/dev/null
+        if ! log=$(cmake --build "build/bench-$f" --target pirtbench 2>&1); then
+            printf '%s\n' "$log" >&2
+            echo "bench/run.sh: the $f build failed" >&2
+            exit 1
+        fi
+    done
+    [[ $# -gt 0 ]] || set -- graphics
+    exec python3 bench/web.py node build/bench-web/bench/pirtbench.js build/bench-host32/bench/pirtbench "$@"
+fi
 if [[ ${1:-} == --armhf ]]; then
     flavour=armhf
     shift

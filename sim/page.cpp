@@ -109,10 +109,11 @@ EMSCRIPTEN_KEEPALIVE void pirtweb_mouse(int buttons, int dx, int dy) {
     } while (dx != 0 || dy != 0);
 }
 
-// The page has a mouse and a keyboard.
+// The page has a mouse, a keyboard and a printer whose paper it keeps.
 EMSCRIPTEN_KEEPALIVE void pirtweb_start(void) {
     sim::mouse(true);
     sim::eventdevice(true);
+    sim::printer(true);
 }
 
 }  // extern "C"
