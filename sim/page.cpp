@@ -16,6 +16,8 @@ constexpr size_t queued = 4096;
 uint8_t typed[queued];
 size_t head, tail;
 double lastturn;  // when the page last had its turn (milliseconds)
+sighandler_t alarm;  // the program's SIGALRM handler
+double alarmat;      // when the one-shot timer is due (milliseconds), 0 when off
 
 void type(const char *bytes, size_t n) {
     for (size_t i = 0; i < n && tail - head < queued; ++i) typed[tail++ % queued] = static_cast<uint8_t>(bytes[i]);
@@ -26,6 +28,10 @@ void type(const char *bytes, size_t n) {
 void turn(double ms) {
     lastturn = emscripten_get_now();
     emscripten_sleep(static_cast<unsigned>(ms));
+    if (alarmat != 0 && emscripten_get_now() >= alarmat && alarm != SIG_DFL && alarm != SIG_IGN && alarm != nullptr) {
+        alarmat = 0;  // one-shot: the handler arms it again
+        alarm(SIGALRM);
+    }
 }
 
 }  // namespace
@@ -58,6 +64,14 @@ void sleep(clockid_t clock, int flags, const timespec &until) {
         ms -= now.tv_sec * 1e3 + now.tv_nsec / 1e6;
     }
     turn(ms > 0 ? ms : 0);
+}
+
+void timer(sighandler_t handler, const struct itimerval *value) {
+    if (handler != nullptr) alarm = handler;
+    if (value != nullptr) {
+        double ms = value->it_value.tv_sec * 1e3 + value->it_value.tv_usec / 1e3;
+        alarmat = ms > 0 ? emscripten_get_now() + ms : 0;
+    }
 }
 
 }  // namespace page

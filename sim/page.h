@@ -4,7 +4,9 @@
 // the page stays live and shows the screen. Between the seam and page.cpp.
 #pragma once
 
+#include <signal.h>
 #include <stdint.h>
+#include <sys/time.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -20,5 +22,11 @@ int waiting();
 
 // A sleep, relative or to a deadline on the clock, as the page's turns.
 void sleep(clockid_t clock, int flags, const timespec &until);
+
+// The interval timer, which the page has no signals for: the handler the
+// program set for SIGALRM (handler, when not null) and the one-shot timer's
+// value (value, when not null) are kept, and the handler is called when the
+// timer is due at the end of one of the page's turns.
+void timer(sighandler_t handler, const struct itimerval *value);
 
 }  // namespace page

@@ -207,11 +207,16 @@ int pagesleep(clockid_t clock, int flags, const timespec &until) {
     page::sleep(clock, flags, until);
     return 0;
 }
+int pagetimer(sighandler_t handler, const struct itimerval *value) {
+    page::timer(handler, value);
+    return 0;
+}
 #else
 bool inpage() { return false; }
 ssize_t pagekeys(void *, size_t) { return -1; }
 int pagewaiting() { return 0; }
 int pagesleep(clockid_t, int, const timespec &) { return 0; }
+int pagetimer(sighandler_t, const struct itimerval *) { return 0; }
 #endif
 
 // A pipe whose ends never wait (pipe2 where the system has it).
@@ -571,6 +576,7 @@ void _exit(int status) {
 
 sighandler_t signal(int sig, sighandler_t handler) {
     if (refused(c_signal)) return SIG_ERR;
+    if (sig == SIGALRM && inpage()) pagetimer(handler, nullptr);
     return ::signal(sig, handler);
 }
 
@@ -591,6 +597,7 @@ int raise(int sig) {
 
 int setitimer(int which, const struct itimerval *value) {
     if (refused(c_setitimer)) return -1;
+    if (which == ITIMER_REAL && inpage()) return pagetimer(nullptr, value);
     return ::setitimer(PIRT_ITIMER(which), value, nullptr);
 }
 

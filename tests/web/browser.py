@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Goal: a program's page works in a real browser: its canvas shows exactly
 the screen host32's run leaves, a key typed in the page reaches the program
-and ends it, a held arrow moves Catch's paddle.
+and ends it, a held arrow moves Catch's paddle, and on an emulated screen
+(the page's address sets PIRT_SIM_DRIVER) a picture the program never marks
+as a frame is shown by the emulated screen's timer.
 Method: the web build's folder is served from 127.0.0.1 by this test (a
 thread of its own, stopped at the end); headless Chromium loads the pages
 and is driven over its DevTools protocol (a small WebSocket client here):
 the canvas is read back as PNG, keys are dispatched as the keyboard's.
 
-usage: browser.py CHROMIUM WEB_EXAMPLES_DIR HOST32_LINES_SIM
+usage: browser.py CHROMIUM WEB_BUILD_DIR HOST32_LINES_SIM
 Exit status 0 passed, 1 failed, 77 when host32's build is missing."""
 import base64
 import functools
@@ -167,7 +169,7 @@ def main():
         targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=10))
         page = DevTools(next(t for t in targets if t["type"] == "page")["webSocketDebuggerUrl"])
         t0 = time.time()
-        page.call("Page.navigate", url=f"{base}/lines-sim.html")
+        page.call("Page.navigate", url=f"{base}/examples/lines-sim.html")
         until("the lines program to run", lambda: state(page) == "running")
         print(f"lines: running {time.time() - t0:.2f} s after the page was asked for")
         got = until("the picture host32 shows", lambda: (lambda c: c if c == want else None)(canvas(page)))
@@ -177,7 +179,7 @@ def main():
         ended = until("the program's end", lambda: (lambda s: s if "ended" in s else None)(state(page)))
         check(ended == "the program ended (status 0)", f"a key typed in the page ends the program: {ended!r}")
 
-        page.call("Page.navigate", url=f"{base}/catch-sim.html")
+        page.call("Page.navigate", url=f"{base}/examples/catch-sim.html")
         until("Catch to run", lambda: state(page) == "running")
 
         def paddle():
@@ -194,6 +196,19 @@ def main():
         page.key("keyUp", "q", "KeyQ", 81)
         ended = until("Catch's end", lambda: (lambda s: s if "ended" in s else None)(state(page)))
         check("status 0" in ended, f"q ends Catch: {ended!r}")
+
+        page.call("Page.navigate", url=f"{base}/tests/web/timed.html?PIRT_SIM_DRIVER=fixed")
+        until("the timed program to run", lambda: state(page) == "running")
+
+        def white():
+            return sum(px == (255, 255, 255) for row in canvas(page) for px in row)
+        try:
+            shown = until("the box the timer shows", white, 10)
+        except RuntimeError:
+            shown = 0
+        check(shown >= 100 * 50, f"the emulated screen's timer shows what the program drew ({shown} white pixels)")
+        page.key("keyDown", "k", "KeyK", 75, "k")
+        page.key("keyUp", "k", "KeyK", 75)
     finally:
         browser.kill()
         browser.wait()
