@@ -88,6 +88,7 @@ struct state {
     int otherfd[4];
     bool micepresent;
     int mice[2];  // a pipe: the runtime reads the first end, tests write the second
+    int miceopen, micewrite;  // WebAssembly: the last open's own pipe (openmice), -1 before
     uint8_t keys[16];
     size_t made[ncallnames];
     int refusals[ncallnames];  // calls still to refuse
@@ -102,7 +103,7 @@ constexpr state startstate() {
     state s{};
     s.printerfd = s.eventfd = -1;
     for (int &fd : s.otherfd) fd = -1;
-    s.mice[0] = s.mice[1] = -1;
+    s.mice[0] = s.mice[1] = s.miceopen = s.micewrite = -1;
     return s;
 }
 
@@ -230,6 +231,28 @@ bool nonblockingpipe(int ends[2]) {
 #endif
 }
 
+// Another descriptor of the mouse's pipe. WebAssembly's C library cannot
+// duplicate one: there each open is a pipe of its own, which the packets go
+// to from then on (as a reopened /dev/input/mice is a new reader), those
+// still unread in the last one moved over.
+int openmice() {
+#if defined(__EMSCRIPTEN__)
+    int ends[2];
+    if (!nonblockingpipe(ends)) return -1;
+    int from = seam.miceopen >= 0 ? seam.miceopen : seam.mice[0];
+    for (uint8_t b[64];;) {
+        ssize_t n = ::read(from, b, sizeof b);
+        if (n <= 0 || ::write(ends[1], b, static_cast<size_t>(n)) != n) break;
+    }
+    if (seam.miceopen >= 0) ::close(seam.micewrite);
+    seam.micewrite = ends[1];
+    seam.miceopen = ends[0];  // the runtime's from now on; the packets' way in is micewrite
+    return ends[0];
+#else
+    return dup(seam.mice[0]);
+#endif
+}
+
 int absent() {
     errno = ENOENT;
     return -1;
@@ -255,7 +278,7 @@ int opendevice(const char *path) {
     if (strcmp(path, "/dev/input/mice") == 0) {
         if (simview::on() && !session::ownsinput()) return simview::openmice();
         if (!seam.micepresent) return absent();
-        return dup(seam.mice[0]);
+        return openmice();
     }
     if (strcmp(path, "/dev/fb0") == 0) return simfb::open();
     if (strncmp(path, "/dev/dri/", 9) == 0) {
@@ -294,6 +317,7 @@ void reset() {
     for (int &fd : seam.otherfd) closefd(fd);
     closefd(seam.mice[0]);
     closefd(seam.mice[1]);
+    closefd(seam.micewrite);
     seam = startstate();
     seam.envread = true;  // tests set their redirects themselves
     settings::reread();
@@ -371,7 +395,8 @@ void mouse(bool present) {
 
 bool mousebytes(const uint8_t *bytes, size_t n) {
     mouse(true);
-    return ::write(seam.mice[1], bytes, n) == static_cast<ssize_t>(n);
+    int to = seam.micewrite >= 0 ? seam.micewrite : seam.mice[1];
+    return ::write(to, bytes, n) == static_cast<ssize_t>(n);
 }
 
 void mousepacket(uint8_t buttons, uint8_t dx, uint8_t dy) {

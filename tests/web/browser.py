@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Goal: a program's page works in a real browser: its canvas shows exactly
 the screen host32's run leaves, a key typed in the page reaches the program
-and ends it, a held arrow moves Catch's paddle, and on an emulated screen
+and ends it, a held arrow moves Catch's paddle, a drag of the mouse draws on
+the sketch pad, and on an emulated screen
 (the page's address sets PIRT_SIM_DRIVER) a picture the program never marks
 as a frame is shown by the emulated screen's timer.
 Method: the web build's folder is served from 127.0.0.1 by this test (a
@@ -196,6 +197,33 @@ def main():
         page.key("keyUp", "q", "KeyQ", 81)
         ended = until("Catch's end", lambda: (lambda s: s if "ended" in s else None)(state(page)))
         check("status 0" in ended, f"q ends Catch: {ended!r}")
+
+        page.call("Page.navigate", url=f"{base}/examples/sketch-sim.html")
+        until("the sketch pad to run", lambda: state(page) == "running")
+        time.sleep(0.3)
+        box = page.value("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+                         " return [r.left, r.top, r.width]; })()")
+        s = box[2] / 640
+        blank = canvas(page)
+
+        def mouse(kind, x, y, pressed):
+            page.call("Input.dispatchMouseEvent", type=kind, x=box[0] + x * s, y=box[1] + y * s, button="left",
+                      buttons=1 if pressed else 0, clickCount=1 if kind != "mouseMoved" else 0)
+        mouse("mouseMoved", 320, 240, False)
+        mouse("mousePressed", 320, 240, True)
+        for step in range(1, 11):
+            mouse("mouseMoved", 320 + 8 * step, 240, True)
+            time.sleep(0.05)
+        mouse("mouseReleased", 400, 240, False)
+        time.sleep(0.3)
+        drawn = canvas(page)
+        changed = sum(a != b for ra, rb in zip(blank, drawn) for a, b in zip(ra, rb))
+        check(changed > 0, f"a drag over the canvas draws on the sketch pad ({changed} pixels changed)")
+        for key, code, vk in (("q", "KeyQ", 81), ("k", "KeyK", 75)):
+            page.key("keyDown", key, code, vk, key)
+            page.key("keyUp", key, code, vk)
+        ended = until("the sketch pad's end", lambda: (lambda s: s if "ended" in s else None)(state(page)))
+        check("status 0" in ended, f"q and a key end the sketch pad: {ended!r}")
 
         page.call("Page.navigate", url=f"{base}/tests/web/timed.html?PIRT_SIM_DRIVER=fixed")
         until("the timed program to run", lambda: state(page) == "running")
