@@ -63,7 +63,12 @@ void sleep(clockid_t clock, int flags, const timespec &until) {
         clock_gettime(clock, &now);
         ms -= now.tv_sec * 1e3 + now.tv_nsec / 1e6;
     }
-    turn(ms > 0 ? ms : 0);
+    // In turns of at most a frame, so that the timer's presents keep coming.
+    double end = emscripten_get_now() + (ms > 0 ? ms : 0);
+    do {
+        double left = end - emscripten_get_now();
+        turn(left > 16 ? 16 : left > 0 ? left : 0);
+    } while (emscripten_get_now() < end);
 }
 
 void timer(sighandler_t handler, const struct itimerval *value) {
