@@ -500,7 +500,9 @@ void rescue() {
     for (dumb &b : kd.buffers)
         if (b.map != nullptr) pf::munmap(b.map, b.size);
     pf::close(kd.fd);
-    kd.taken = false;
+    // Nothing of it is left to give back: no later reset may unmap or close
+    // what these numbers and addresses come to name.
+    kd = card{};
 }
 
 }  // namespace rt::kms

@@ -276,3 +276,27 @@ TEST(Kms, ModeThreeDrawsOnTheConsolesScreenAndAnotherModeTakesTheDisplayAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// After the fatal signals' handler gave the display back, nothing of that
+// display is left for a later reset to free: a display of another size can
+// be taken (a test's next run, or the process's own after a caught signal).
+TEST(Kms, AfterTheHandlerADisplayOfAnotherSizeIsTaken) {
+    display(false);
+    rt::setfbp();
+    mode19();
+    rt::rescuescreen();
+    rt::resetstate();
+    sim::reset();
+    sim::clock(1700000000, 0, 1);
+    sim::framebuffer(800, 600, 32);
+    sim::kms(true, false);
+    rt::setfbp();
+    mode19(12, 12);
+    intr98();
+    EXPECT_TRUE(sim::kmsstate().taken);
+    EXPECT_EQ(shownat(80 + 2 * 12, 100 + 2 * 12), 0xFCFCFCu);  // 320 x 200 at 2, centred on 800 x 600
+}
+
+}  // namespace
