@@ -140,6 +140,23 @@ uint32_t rgb(const uint8_t *p) {
 
 const char *envshot() { return settings::get().screenshot; }
 
+// The memory file's bytes, mapped for a moment.
+struct mapped {
+    uint8_t *p;
+    size_t n;
+    explicit mapped(size_t bytes) : n(bytes) {
+        void *m = bytes == 0 ? MAP_FAILED : memfile::map(display.fd, bytes, 0);
+        p = m == MAP_FAILED ? nullptr : static_cast<uint8_t *>(m);
+    }
+    ~mapped() {
+        if (p != nullptr) memfile::unmap(p, n);
+    }
+    mapped(const mapped &) = delete;
+    mapped &operator=(const mapped &) = delete;
+};
+
+size_t screenbytes() { return size_t{display.s.linelength} * display.s.yvres; }
+
 // PIRT_SIM_FRAMES: a picture at every vertical-blank wait, numbered.
 void frame() {
     static unsigned n;
@@ -227,15 +244,13 @@ bool visible(uint32_t *pixels, size_t max) {
     init();
     simkms::flush();
     if (!display.present || display.s.bits == 0) return false;
-    uint64_t bytes = uint64_t{display.s.linelength} * display.s.yvres;
-    void *m = memfile::map(display.fd, bytes, 0);
-    if (m == MAP_FAILED) return false;
-    const uint8_t *base = static_cast<uint8_t *>(m) + uint64_t{display.s.yoffset} * display.s.linelength;
+    mapped m(screenbytes());
+    if (m.p == nullptr) return false;
+    const uint8_t *base = m.p + uint64_t{display.s.yoffset} * display.s.linelength;
     size_t n = 0;
     for (uint32_t y = 0; y < display.s.yres; ++y)
         for (uint32_t x = 0; x < display.s.xres && n < max; ++x)
             pixels[n++] = rgb(base + uint64_t{y} * display.s.linelength + x * (display.s.bits / 8));
-    memfile::unmap(m, bytes);
     return true;
 }
 
@@ -493,27 +508,6 @@ int ioctl(unsigned long request, void *arg) {
 }
 
 }  // namespace simfb
-
-namespace {
-
-// The memory file's bytes, mapped for a moment.
-struct mapped {
-    uint8_t *p;
-    size_t n;
-    explicit mapped(size_t bytes) : n(bytes) {
-        void *m = bytes == 0 ? MAP_FAILED : memfile::map(display.fd, bytes, 0);
-        p = m == MAP_FAILED ? nullptr : static_cast<uint8_t *>(m);
-    }
-    ~mapped() {
-        if (p != nullptr) memfile::unmap(p, n);
-    }
-    mapped(const mapped &) = delete;
-    mapped &operator=(const mapped &) = delete;
-};
-
-size_t screenbytes() { return size_t{display.s.linelength} * display.s.yvres; }
-
-}  // namespace
 
 namespace simfb {
 

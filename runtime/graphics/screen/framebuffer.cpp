@@ -43,7 +43,6 @@ namespace {
 
 fb_var_screeninfo vinfo;
 fb_fix_screeninfo finfo;
-bool overdriver;  // the framebuffer found is the kernel's emulation over a display driver
 
 void unmap() {
     if (dseg.framebuf != nullptr && !rt::drawsemulated()) pf::munmap(dseg.framebuf, dseg.framelen);
@@ -170,7 +169,7 @@ void finish(const answer &a, int fd, bool direct) {
 // it cannot be had (the framebuffer, if any, serves as before).
 bool bydisplay(int fd) {
     if (rt::kms::taken()) return true;
-    if ((fd >= 0 && !overdriver) || !rt::kms::take()) return false;
+    if ((fd >= 0 && !rt::overdisplaydriver()) || !rt::kms::take()) return false;
     rt::foundkms();
     return true;
 }
@@ -203,7 +202,6 @@ void setfbp() {
     pf::ioctl(dseg.fbfd, FBIOGET_VSCREENINFO, &vinfo);
     bool fixread = pf::ioctl(dseg.fbfd, FBIOGET_FSCREENINFO, &finfo) == 0;
     foundscreen(dseg.fbfd, vinfo, finfo, fixread);
-    overdriver = overdisplaydriver();
     dseg.scrwidth = dseg.scrwidth0 = static_cast<int32_t>(vinfo.xres);
     dseg.scrheight = dseg.scrheight0 = dseg.scrheight2 = static_cast<int32_t>(vinfo.yres);
     dseg.scrdepth = dseg.scrdepth0 = static_cast<int32_t>(vinfo.bits_per_pixel);
@@ -257,7 +255,6 @@ void singlepage() {
 }
 
 void resetscreen() {
-    overdriver = false;
     unmap();
     closescreen();
     dseg.fbfd = 0;  // closed: a later open must not close its own descriptor as this one

@@ -75,13 +75,11 @@ struct card {
 card kd;
 bool failed;  // take() found no card it could have
 
-int request(unsigned long r, void *arg) {
-    return rt::uninterrupted([&] { return pf::ioctl(kd.fd, r, arg); });
-}
-
 int request(int fd, unsigned long r, void *arg) {
     return rt::uninterrupted([&] { return pf::ioctl(fd, r, arg); });
 }
+
+int request(unsigned long r, void *arg) { return request(kd.fd, r, arg); }
 
 template <typename T>
 uint64_t pointer(T *p) {

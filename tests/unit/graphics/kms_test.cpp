@@ -53,6 +53,15 @@ void mode19(int32_t x = 10, int32_t y = 10) {
 
 uint32_t at19(int32_t x, int32_t y) { return shownat(2 * x, 40 + 2 * y); }
 
+// A whole run of the program, start-up to the end, its end's key typed.
+void wholerun(int32_t (*program)()) {
+    char name[] = "prog";
+    char *argv[] = {name, nullptr};
+    rig::Stdin in("k");
+    rig::Stdout out;
+    rt::pirtmain(1, argv, program);
+}
+
 // The display's card is found past render-only ones, and an output whose
 // state the driver cannot tell is taken where none is connected.
 TEST(Kms, TheDisplayCardIsFoundPastCardsWithoutOne) {
@@ -201,22 +210,14 @@ TEST(Kms, TheConsoleGetsTheDisplayBackOnEveryWayOut) {
         void (*out)();
     } cases[] = {
         {"the end, over the emulation", true, 0, [] {
-             char name[] = "prog";
-             char *argv[] = {name, nullptr};
-             rig::Stdin in("k");
-             rig::Stdout out;
-             rt::pirtmain(1, argv, []() -> int32_t {
+             wholerun([]() -> int32_t {
                  intr45(19);
                  intr41(10, 10, 15);
                  return 0;
              });
          }},
         {"the end, without a framebuffer", false, 0, [] {
-             char name[] = "prog";
-             char *argv[] = {name, nullptr};
-             rig::Stdin in("k");
-             rig::Stdout out;
-             rt::pirtmain(1, argv, []() -> int32_t {
+             wholerun([]() -> int32_t {
                  intr45(19);
                  return 0;
              });
