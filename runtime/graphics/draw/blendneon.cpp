@@ -126,20 +126,28 @@ void row8(uint8_t *to, const uint8_t *from, uint32_t n) {
     rt::scalarspans.row(to, from, n);
 }
 
-// Plain fills: the value in every lane of two registers, stored 128 bytes a
-// step by four stores of 32 bytes with write-back (which the compiler does
-// not make of intrinsics: it spends an address register a store), then 64
-// once where they remain; the tail through the scalar form. Returns where
-// the steps ended.
-inline __attribute__((always_inline)) uint8_t *plainsteps(uint8_t *p, uint8x16_t v, size_t bytes) {
-    uint8_t *wide = p + (bytes & ~size_t{127}), *end = p + (bytes & ~size_t{63});
-    if (p == end) return p;
+// Plain fills: `bytes` bytes from p of a pattern of 16 (the value in every
+// byte, halfword or word), from q8 and q9, in one sequence of its own:
+// stores of 32 bytes with write-back (which the compiler does not make of
+// intrinsics: it spends an address register a store), 256 bytes a step,
+// then one store of each power of two below 256 that the length has, each
+// chosen by two flags of one shift (lsls by k puts bit 32-k in the carry
+// and bit 31-k in the sign). A store of fewer bytes than the pattern's
+// period takes its first bytes, and every store starts at a whole pixel,
+// so each pixel gets its whole value.
+inline __attribute__((always_inline)) void plainfill(uint8_t *p, uint8x16_t pattern, uint32_t bytes) {
+    uint32_t wide, flags;
+    register uint8x16_t q8 asm("q8") = pattern;
     asm volatile(
-        "vmov q8, %q[v]\n\t"
-        "vmov q9, %q[v]\n\t"
-        "cmp %[p], %[wide]\n\t"
-        "beq 2f\n"
+        "vmov q9, q8\n\t"
+        "bics %[wide], %[bytes], #255\n\t"
+        "beq 2f\n\t"
+        "add %[wide], %[wide], %[p]\n"
         "1:\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n\t"
         "vst1.8 {d16-d19}, [%[p]]!\n\t"
         "vst1.8 {d16-d19}, [%[p]]!\n\t"
         "vst1.8 {d16-d19}, [%[p]]!\n\t"
@@ -147,39 +155,52 @@ inline __attribute__((always_inline)) uint8_t *plainsteps(uint8_t *p, uint8x16_t
         "cmp %[p], %[wide]\n\t"
         "bne 1b\n"
         "2:\n\t"
-        "cmp %[p], %[end]\n\t"
-        "beq 3f\n\t"
+        "lsls %[flags], %[bytes], #25\n\t"  // carry: 128, sign: 64
+        "bcc 3f\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n\t"
         "vst1.8 {d16-d19}, [%[p]]!\n\t"
         "vst1.8 {d16-d19}, [%[p]]!\n"
-        "3:"
-        : [p] "+r"(p)
-        : [v] "w"(v), [wide] "r"(wide), [end] "r"(end)
-        : "q8", "q9", "cc", "memory");
-    return p;
+        "3:\n\t"
+        "bpl 4f\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n"
+        "4:\n\t"
+        "lsls %[flags], %[bytes], #26\n\t"  // nothing below 64: done
+        "beq 8f\n\t"
+        "lsls %[flags], %[bytes], #27\n\t"  // carry: 32, sign: 16
+        "bcc 5f\n\t"
+        "vst1.8 {d16-d19}, [%[p]]!\n"
+        "5:\n\t"
+        "bpl 6f\n\t"
+        "vst1.8 {d16-d17}, [%[p]]!\n"
+        "6:\n\t"
+        "lsls %[flags], %[bytes], #29\n\t"  // carry: 8, sign: 4
+        "bcc 7f\n\t"
+        "vst1.8 {d16}, [%[p]]!\n"
+        "7:\n\t"
+        "bpl 9f\n\t"
+        "vst1.32 {d16[0]}, [%[p]]!\n"
+        "9:\n\t"
+        "lsls %[flags], %[bytes], #31\n\t"  // carry: 2, sign: 1
+        "bcc 10f\n\t"
+        "vst1.16 {d16[0]}, [%[p]]!\n"
+        "10:\n\t"
+        "bpl 8f\n\t"
+        "vst1.8 {d16[0]}, [%[p]]\n"
+        "8:"
+        : [p] "+r"(p), [wide] "=&r"(wide), [flags] "=&r"(flags)
+        : [pattern] "w"(q8), [bytes] "r"(bytes)
+        : "q9", "cc", "memory");
 }
 
-// The last bytes of a plain fill, under 64: 16 at a time, then one value at
-// a time.
-template <class T>
-void plaintail(uint8_t *p, uint8x16_t v, T value, uint32_t bytes) {
-    for (; bytes >= 16; bytes -= 16, p += 16) vst1q_u8(p, v);
-    for (; bytes != 0; bytes -= sizeof(T), p += sizeof(T)) __builtin_memcpy(p, &value, sizeof(T));
-}
-
-void bytes8(uint8_t *p, uint32_t value, uint32_t n) {
-    uint8x16_t v = vdupq_n_u8(uint8_t(value));
-    plaintail(plainsteps(p, v, n), v, uint8_t(value), n & 63);
-}
+void bytes8(uint8_t *p, uint32_t value, uint32_t n) { plainfill(p, vdupq_n_u8(uint8_t(value)), n); }
 
 void halves8(uint8_t *p, uint32_t value, uint32_t n) {
-    uint8x16_t v = vreinterpretq_u8_u16(vdupq_n_u16(uint16_t(value)));
-    plaintail(plainsteps(p, v, size_t{n} * 2), v, uint16_t(value), (n * 2) & 63);
+    plainfill(p, vreinterpretq_u8_u16(vdupq_n_u16(uint16_t(value))), n * 2);
 }
 
-void words8(uint8_t *p, uint32_t value, uint32_t n) {
-    uint8x16_t v = vreinterpretq_u8_u32(vdupq_n_u32(value));
-    plaintail(plainsteps(p, v, size_t{n} * 4), v, value, (n * 4) & 63);
-}
+void words8(uint8_t *p, uint32_t value, uint32_t n) { plainfill(p, vreinterpretq_u8_u32(vdupq_n_u32(value)), n * 4); }
 
 // 5 or 6 bits widened to 8 as the present's rgb565 does, its top bits
 // repeated below: (c << 3 | c >> 2) and (c << 2 | c >> 4).

@@ -64,10 +64,11 @@ bool clipspan(int64_t x, int64_t y, int64_t n, uint32_t size, span &s);
 // overflow as clippoint's is; where it would overflow nothing is mapped there.
 inline bool cliprow(int32_t y, int32_t left, int32_t right, uint32_t shift, span &s) {
     uint32_t w = static_cast<uint32_t>(dseg.scrwidth), row, first;
-    if (static_cast<uint32_t>(y) >= static_cast<uint32_t>(dseg.scrheight2) || right < 0 || w == 0) return false;
+    if (static_cast<uint32_t>(y) >= static_cast<uint32_t>(dseg.scrheight2) || right < 0) return false;
     if (left < 0) left = 0;
+    // A width of 0 cuts right to -1, below every left (0 or more now).
     if (static_cast<uint32_t>(right) >= w) right = static_cast<int32_t>(w - 1);
-    if (static_cast<uint32_t>(left) > static_cast<uint32_t>(right)) return false;
+    if (left > right) return false;
     if (__builtin_mul_overflow(static_cast<uint32_t>(y), w, &row) ||
         __builtin_add_overflow(row, static_cast<uint32_t>(left), &first))
         return false;

@@ -124,27 +124,49 @@ void spanbytes(uint8_t *p, uint32_t c, uint32_t n) { rt::spans->bytes(p, c, n); 
 void spanhalves(uint8_t *p, uint32_t c, uint32_t n) { rt::spans->halves(p, c, n); }
 void spanopaque(uint8_t *p, uint32_t c, uint32_t n) { rt::spans->words(p, c | 0xFF000000, n); }
 
-// A fill mask that no colour meets.
-constexpr uint32_t nofill = 0, never = 1;
+// The fills: of palette indexes below depth 8 (no exclusive-or bit), at 8,
+// of 16 and 24 bits without pattern bits, and of opaque colours at 32; and
+// none (a mask that no colour meets).
+constexpr rt::fillrule index7{0xFF80, 0, spanbytes}, index8{0xFF00, 0, spanbytes}, rgb16{0xFF000000, 0, spanhalves},
+    rgb24{0xFF000000, 0, spanopaque}, argb32{0xFF000000, 0xFF000000, spanopaque}, nofill{0, 1, nullptr};
+
+// The line of a depth that fills, with pixels of 1 << shift bytes: the
+// horizontal line it fills clipped in the machine's word and stored by the
+// span routine, with no test of the record; every other line the general one.
+template <uint32_t shift, const rt::fillrule &f>
+[[gnu::optimize("no-partial-inlining")]] void linewith(int32_t x, int32_t y, uint32_t colour) {
+    if (y == dseg.peny && (colour & f.mask) == f.want) [[likely]] {
+        int32_t pen = dseg.penx;
+        dseg.penx = x;
+        rt::span s;
+        if (rt::cliprow(y, x < pen ? x : pen, x < pen ? pen : x, shift, s)) f.span(s.at, colour, s.n);
+        return;
+    }
+    rt::line(x, y, colour);
+}
+
+constexpr auto linexor = linewith<0, index7>, linebyte = linewith<0, index8>, linehalf = linewith<1, rgb16>,
+               lineopaque = linewith<2, rgb24>, lineblend = linewith<2, argb32>;
 
 constexpr uint32_t all = 0xFFFFFFFF, grey = 0xFFAAAAAA;
 
 constexpr rt::depthrule rules[] = {
-    // depths      plot driver how              fill: mask  want        pattern store        plotxy      load      span        replot      run        text: fg  bg>>  bg mask  default  white
-    {INT_MIN, -1,  1,   8,     combine::xor7,   nofill,     never,      8,      storexor,    plotxor,    loadbyte, nullptr,    movexor,     runxor,    0xF,      4,    0xF,     7,       31},
-    {0, 7,         1,   8,     combine::xor7,   0xFF80,     0,          8,      storexor,    plotxor,    loadbyte, spanbytes,  movexor,     runxor,    0xF,      4,    0xF,     7,       31},
-    {8, 8,         1,   8,     combine::store,  0xFF00,     0,          8,      storebyte,   plotbyte,   loadbyte, spanbytes,  movebyte,    runbyte,   0xFF,     8,    all,     7,       31},
-    {9, 15,        2,   8,     combine::store,  nofill,     never,      8,      storehalf,   plothalf,   loadhalf, nullptr,    movehalf,    runhalf,   all,      16,   all,     7,       all},
-    {16, 16,       2,   16,    combine::store,  0xFF000000, 0,          24,     storehalf,   plothalf,   loadhalf, spanhalves, movehalf,    runhalf,   0xFFFF,   16,   all,     7,       all},
-    {17, 23,       2,   32,    combine::store,  nofill,     never,      32,     storehalf,   plothalf,   loadhalf, nullptr,    movehalf,    runhalf,   all,      16,   all,     grey,    all},
-    {24, 24,       4,   32,    combine::opaque, 0xFF000000, 0,          24,     storeopaque, plotopaque, loadrgb,  spanopaque, moveopaque,  runopaque, all,      32,   0,       grey,    all},
-    {25, 31,       4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadargb, nullptr,    moveblend,   runblend,  all,      32,   0,       grey,    all},
-    {32, 32,       4,   32,    combine::blend,  0xFF000000, 0xFF000000, 32,     storeblend,  plotblend,  loadargb, spanopaque, moveblend,   runblend,  all,      32,   0,       grey,    all},
-    {33, INT_MAX,  4,   32,    combine::blend,  nofill,     never,      32,     storeblend,  plotblend,  loadargb, nullptr,    moveblend,   runblend,  all,      32,   0,       grey,    all},
+    // depths      plot driver how              fill     pattern store        plotxy      line        load      replot      run        text: fg  bg>>  bg mask  default  white
+    {INT_MIN, -1,  1,   8,     combine::xor7,   nofill,  8,      storexor,    plotxor,    rt::line,   loadbyte, movexor,     runxor,    0xF,      4,    0xF,     7,       31},
+    {0, 7,         1,   8,     combine::xor7,   index7,  8,      storexor,    plotxor,    linexor,    loadbyte, movexor,     runxor,    0xF,      4,    0xF,     7,       31},
+    {8, 8,         1,   8,     combine::store,  index8,  8,      storebyte,   plotbyte,   linebyte,   loadbyte, movebyte,    runbyte,   0xFF,     8,    all,     7,       31},
+    {9, 15,        2,   8,     combine::store,  nofill,  8,      storehalf,   plothalf,   rt::line,   loadhalf, movehalf,    runhalf,   all,      16,   all,     7,       all},
+    {16, 16,       2,   16,    combine::store,  rgb16,   24,     storehalf,   plothalf,   linehalf,   loadhalf, movehalf,    runhalf,   0xFFFF,   16,   all,     7,       all},
+    {17, 23,       2,   32,    combine::store,  nofill,  32,     storehalf,   plothalf,   rt::line,   loadhalf, movehalf,    runhalf,   all,      16,   all,     grey,    all},
+    {24, 24,       4,   32,    combine::opaque, rgb24,   24,     storeopaque, plotopaque, lineopaque, loadrgb,  moveopaque,  runopaque, all,      32,   0,       grey,    all},
+    {25, 31,       4,   32,    combine::blend,  nofill,  32,     storeblend,  plotblend,  rt::line,   loadargb, moveblend,   runblend,  all,      32,   0,       grey,    all},
+    {32, 32,       4,   32,    combine::blend,  argb32,  32,     storeblend,  plotblend,  lineblend,  loadargb, moveblend,   runblend,  all,      32,   0,       grey,    all},
+    {33, INT_MAX,  4,   32,    combine::blend,  nofill,  32,     storeblend,  plotblend,  rt::line,   loadargb, moveblend,   runblend,  all,      32,   0,       grey,    all},
 };
 // Why each column is what it is:
 //   plot    1 byte up to depth 8, a halfword up to 23, a word from 24 on.
 //   plotxy  the whole plot: the address and the store in one routine.
+//   line    the depth's own line where it fills, else the general one.
 //   replot  a run of plots of the values read, for moves the rule changes.
 //   run     a run of plots of one colour that is not plain (at 32: a span blend).
 //   driver  what a mode set asks: 32 bits above 16, 16 at 16, 8 below.
@@ -168,12 +190,12 @@ constexpr bool covers() {
 }
 static_assert(covers(), "every depth has exactly one record");
 
-constexpr bool spansonlywherefills() {
+constexpr bool linesonlywherefills() {
     for (const rt::depthrule &r : rules)
-        if ((r.span != nullptr) != (r.fillwant != never)) return false;
+        if ((r.fill.span != nullptr) != (r.line != rt::line)) return false;
     return true;
 }
-static_assert(spansonlywherefills(), "a record fills exactly when it has a span routine");
+static_assert(linesonlywherefills(), "a record has a line of its own exactly where it fills");
 
 constexpr bool powersoftwo() {
     for (const rt::depthrule &r : rules)
@@ -189,6 +211,7 @@ namespace rt {
 static_assert(rules[4].lo == 16 && rules[4].hi == 16);
 const depthrule *depthnow = &rules[4];  // the depth of the state record at process start
 void (*plotnow)(int32_t, int32_t, uint32_t) = rules[4].plot;
+void (*linenow)(int32_t, int32_t, uint32_t) = rules[4].line;
 
 const depthrule &depthof(int32_t depth) {
     const depthrule *r = rules;
@@ -199,6 +222,7 @@ const depthrule &depthof(int32_t depth) {
 void choosedepth() {
     depthnow = &depthof(dseg.scrdepth);
     plotnow = depthnow->plot;
+    linenow = depthnow->line;
 }
 
 }  // namespace rt

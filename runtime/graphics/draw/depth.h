@@ -17,21 +17,30 @@ enum class combine : uint8_t {
     blend,   // depth 32: the colour blended onto the old pixel by its alpha
 };
 
+// A horizontal line in a colour with (colour & mask) == want is one fill
+// of the span instead of a walk of plots: span(p, colour, n) stores the n
+// pixels from p. Null where the depth never fills.
+struct fillrule {
+    uint32_t mask, want;
+    void (*span)(uint8_t *p, uint32_t colour, uint32_t count);
+};
+
 struct depthrule {
     int32_t lo, hi;     // the depths the record stands for
     uint8_t plotbytes;  // bytes a plot stores and a read takes: the drawing's pixel size
     uint8_t fbbits;     // bits per pixel a mode set asks of the driver
     combine how;
-    // A horizontal line in a colour with (colour & fillmask) == fillwant is
-    // one fill of the span instead of a walk of plots.
-    uint32_t fillmask, fillwant;
+    fillrule fill;
     uint8_t patternshift;  // a line's dot pattern is colour bits shift to shift+7; 32: none
     void (*store)(uint8_t *p, uint32_t colour);  // one plot at p
     // One plot at (x, y), the pen moved there: the address and the store
     // made for this depth in one routine, as a plot is the commonest call.
     void (*plot)(int32_t x, int32_t y, uint32_t colour);
+    // A line from the pen to (x, y), the pen moved there: a horizontal
+    // line in a colour the depth fills is clipped and filled in the routine
+    // made for the depth; the others go on to the general line (draw.h).
+    void (*line)(int32_t x, int32_t y, uint32_t colour);
     uint32_t (*load)(const uint8_t *p);          // one read at p
-    void (*span)(uint8_t *p, uint32_t colour, uint32_t count);  // the fill of a qualifying line
     // n pixels from `from` plotted left to right at `to`, each the value a
     // read of its source gives: a move of pixels that the rule may change.
     void (*replot)(uint8_t *to, const uint8_t *from, uint32_t n);
@@ -53,7 +62,7 @@ struct depthrule {
     // plot's own rule for depths no mode set produces.
     uint32_t copybytes() const { return fbbits / 8u; }
     constexpr uint32_t plotshift() const { return plotbytes >> 1; }  // log2 of 1, 2 or 4
-    bool fills(uint32_t colour) const { return (colour & fillmask) == fillwant; }
+    bool fills(uint32_t colour) const { return (colour & fill.mask) == fill.want; }
     uint32_t pattern(uint32_t colour) const { return patternshift < 32 ? (colour >> patternshift) & 0xFF : 0; }
     uint32_t foreground(uint32_t attribute) const { return attribute & textfg; }
     uint32_t background(uint32_t attribute) const {
@@ -79,11 +88,12 @@ const depthrule &depthof(int32_t depth);
 
 // The record of the current depth, dseg.scrdepth.
 extern const depthrule *depthnow;
-// Its plot, kept apart: intrinsic 41, the commonest call, then jumps to it
-// through one word instead of two.
+// Its plot and its line, kept apart: intrinsics 41 and 42, the commonest
+// calls, then jump to them through one word instead of two.
 extern void (*plotnow)(int32_t x, int32_t y, uint32_t colour);
+extern void (*linenow)(int32_t x, int32_t y, uint32_t colour);
 
-// depthnow (and plotnow) := the record of dseg.scrdepth. Called whenever
+// depthnow (and plotnow, linenow) := the record of dseg.scrdepth. Called whenever
 // scrdepth changes.
 void choosedepth();
 

@@ -33,6 +33,11 @@ void bysize(uint32_t bytes, F f) {
 // dropped.
 void plot(int32_t x, int32_t y, uint32_t colour);
 
+// A line from the pen to (x, y) by the rule of the current depth, the pen
+// moved there: a horizontal one is one fill of the row where the colour is
+// plain, or a run of plots; every other line is a walk of plots.
+void line(int32_t x, int32_t y, uint32_t colour);
+
 // Reads one pixel by the rule of the current depth; 0 where a plot would drop.
 uint32_t readpixel(int32_t x, int32_t y);
 

@@ -11,10 +11,10 @@
 namespace {
 
 // Fills columns left to right of row y, clipped to the row and the mapping.
-void span(int32_t y, int32_t left, int32_t right, uint32_t colour) {
+void fillrow(int32_t y, int32_t left, int32_t right, uint32_t colour) {
     const rt::depthrule &d = *rt::depthnow;
     rt::span s;
-    if (rt::cliprow(y, left, right, d.plotshift(), s)) d.span(s.at, colour, s.n);
+    if (rt::cliprow(y, left, right, d.plotshift(), s)) d.fill.span(s.at, colour, s.n);
 }
 
 // A stretch of the walk: its first point (a on the major axis, b on the
@@ -170,26 +170,33 @@ void stores(const stretch &st, uint32_t pattern, uint32_t colour) {
 
 }  // namespace
 
-extern "C" void intr42(int32_t x, int32_t y, int32_t c) {
-    uint32_t colour = static_cast<uint32_t>(c);
+namespace rt {
+
+void line(int32_t x, int32_t y, uint32_t colour) {
     if (y == dseg.peny) {
         if (static_cast<uint32_t>(y) >= static_cast<uint32_t>(dseg.scrheight2)) {
             dseg.penx = x;
             return;
         }
         int32_t left = x < dseg.penx ? x : dseg.penx, right = x < dseg.penx ? dseg.penx : x;
-        if (rt::depthnow->fills(colour)) {
+        if (depthnow->fills(colour)) {
             dseg.penx = x;
-            span(y, left, right, colour);
+            fillrow(y, left, right, colour);
             return;
         }
         // Without a pattern the line's points are a run of plots of one
         // colour, which need no walk (a span blend at 32).
-        if (rt::depthnow->pattern(colour) == 0) {
-            rt::plotrun(left, y, int64_t{right} - left + 1, colour);
+        if (depthnow->pattern(colour) == 0) {
+            plotrun(left, y, int64_t{right} - left + 1, colour);
             dseg.penx = x;
             return;
         }
     }
     walk(x, y, colour);
 }
+
+}  // namespace rt
+
+// The depth's own line, which takes its commonest case, a horizontal line
+// it can fill, without the record's tests (depth.cpp).
+extern "C" void intr42(int32_t x, int32_t y, int32_t c) { rt::linenow(x, y, static_cast<uint32_t>(c)); }

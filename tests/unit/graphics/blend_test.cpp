@@ -110,8 +110,8 @@ TEST(Blend, PlainFillsOfBothFormsAtEveryAlignmentAndLength) {
     };
     for (const auto &f : forms)
         for (uint32_t offset = 0; offset < 16; ++offset)
-            for (uint32_t n = 0; n <= 200; ++n) {
-                std::vector<uint8_t> want(2 * guard + 16 + 4 * 200, 0xEE), scalar = want, vector = want;
+            for (uint32_t n = 0; n <= 700; n += n < 300 ? 1 : 7) {  // past the 256-byte steps at every size
+                std::vector<uint8_t> want(2 * guard + 16 + 4 * 700, 0xEE), scalar = want, vector = want;
                 for (uint32_t i = 0; i < n; ++i) memcpy(&want[guard + offset + i * f.size], &f.value, f.size);
                 f.scalar(scalar.data() + guard + offset, f.value, n);
                 f.vector(vector.data() + guard + offset, f.value, n);

@@ -62,6 +62,46 @@ TEST(Clip, SpansAreCutAtTheRowsEndsAndTheMappingsEnd) {
     }
 }
 
+// A horizontal line's own clip, in the machine's word: the same cuts as a
+// span's, from its two columns in the order of the row.
+TEST(Clip, ALinesRowIsCutAsASpanIs) {
+    struct {
+        int32_t y, left, right;
+        uint32_t shift, framelen;
+        bool any;
+        int32_t x0;
+        uint32_t n0;
+    } cases[] = {
+        {1, 2, 4, 1, 80, true, 2, 3},               // inside
+        {0, INT32_MIN, INT32_MAX, 2, 160, true, 0, 10},  // far off both ends
+        {0, 9, 9, 0, 80, true, 9, 1},  {0, 10, 12, 0, 80, false, 0, 0},  // the last column, and past it
+        {0, -3, -1, 0, 80, false, 0, 0},            // left of the screen
+        {-1, 0, 5, 0, 80, false, 0, 0}, {4, 0, 5, 0, 80, false, 0, 0},  // above and below
+        {1, 0, 9, 1, 25, true, 0, 2},               // the mapping ends in the row
+        {1, 5, 7, 1, 25, false, 0, 0},              // and before it
+    };
+    for (const auto &c : cases) {
+        tiny(c.framelen);
+        rt::span s{};
+        bool any = rt::cliprow(c.y, c.left, c.right, c.shift, s);
+        ASSERT_EQ(any, c.any) << c.y << ": " << c.left << " to " << c.right;
+        if (!any) continue;
+        EXPECT_EQ(s.x, c.x0) << c.y << ": " << c.left;
+        EXPECT_EQ(s.n, c.n0) << c.y << ": " << c.left;
+        EXPECT_EQ(s.at, memory + ((c.y * 10 + c.x0) << c.shift)) << c.y << ": " << c.left;
+    }
+    rt::span s{};
+    tiny(80);
+    dseg.scrwidth = 0;  // no columns: nothing, whatever the columns asked
+    EXPECT_FALSE(rt::cliprow(0, 0, 5, 0, s));
+    EXPECT_FALSE(rt::cliprow(0, -5, INT32_MAX, 0, s));
+    dseg.scrwidth = 0x10000;  // y * width past 2^32 would wrap to a small index
+    dseg.scrheight2 = 0x10001;
+    dseg.framelen = 0xFFFFFFFF;
+    EXPECT_FALSE(rt::cliprow(0x10000, 0, 3, 0, s));
+    EXPECT_TRUE(rt::cliprow(0xFFFF, 0, 3, 0, s));
+}
+
 TEST(Clip, PointsAreDrawableMappedAndTheirIndexDoesNotWrap) {
     struct {
         int32_t x, y;

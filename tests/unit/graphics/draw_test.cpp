@@ -250,6 +250,13 @@ TEST(Line, PatternSkipsPointsWhereItsBitsAreSet) {
     intr43(0, 0);
     intr42(0, 9, 0x5500001F);
     EXPECT_EQ(lit(), (points{{0, 0}, {0, 2}, {0, 4}, {0, 6}, {0, 8}}));
+    // Along a row too: a colour with a pattern is never the row's fill.
+    for (int32_t depth : {16, 24}) {
+        screen(depth);
+        intr43(0, 1);
+        intr42(7, 1, int32_t(0xA000001F));
+        EXPECT_EQ(lit(), (points{{1, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}})) << depth;
+    }
     // Depth 32 has none.
     screen(32);
     intr43(0, 0);
