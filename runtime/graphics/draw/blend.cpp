@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "graphics/draw/depth.h"
 #include "system/system.h"
 
 namespace {
@@ -47,7 +48,7 @@ bool hasvector(unsigned long hwcap) {
 
 namespace rt {
 
-const blendspans scalarspans = {scalarfill, scalarrow, scalarbytes, fillhalfwords, fillwords, nullptr, scalarcopy};
+const blendspans scalarspans = {scalarfill, scalarrow, scalarbytes, fillhalfwords, fillwords, nullptr, scalarcopy, nullptr};
 
 #if defined(__arm__) || defined(__EMSCRIPTEN__)
 const blendspans *spans = &scalarspans;  // until start-up has looked at the board (the web has no vector form)
@@ -55,6 +56,9 @@ const blendspans *spans = &scalarspans;  // until start-up has looked at the boa
 const blendspans *spans = &vectorspans;  // SSE2 is the build's baseline
 #endif
 
-void choosespans(unsigned long hwcap) { spans = hasvector(hwcap) ? &vectorspans : &scalarspans; }
+void choosespans(unsigned long hwcap) {
+    spans = hasvector(hwcap) ? &vectorspans : &scalarspans;
+    choosedepth();  // the plot of the depths that blend may be the form's
+}
 
 }  // namespace rt

@@ -61,6 +61,10 @@ struct blendspans {
     // n bytes from src to dst, in order of address (as memcpy copies them):
     // the rows of an image copy.
     void (*copy)(uint8_t *dst, const uint8_t *src, size_t n);
+    // One plot at (x, y) of the depths that blend, the pen moved there, where
+    // the form blends one pixel more cheaply than the depth's own plot (NEON:
+    // a pixel's four lanes in one register). Null where it does not.
+    void (*plot)(int32_t x, int32_t y, uint32_t colour);
 };
 
 // The plain C form, and the vector form of this machine (SSE2 on the PC,

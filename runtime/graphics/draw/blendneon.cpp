@@ -10,6 +10,7 @@
 #include <stddef.h>
 
 #include "graphics/draw/blend.h"
+#include "graphics/draw/draw.h"
 #include "graphics/screen/pixels.h"
 
 namespace {
@@ -125,6 +126,20 @@ void row8(uint8_t *to, const uint8_t *from, uint32_t n) {
     for (; n >= 8; to += 32, from += 32, n -= 8) blend8(to, from);
     rt::scalarspans.row(to, from, n);
 }
+
+// One pixel blended at p, its four lanes in one register: the same
+// products as the spans', without the scalar form's masks and shifts.
+inline void blendone(uint8_t *p, uint32_t colour) {
+    uint32_t old;
+    __builtin_memcpy(&old, p, 4);
+    uint8x8_t c = vreinterpret_u8_u32(vdup_n_u32(colour)), o = vreinterpret_u8_u32(vdup_n_u32(old));
+    uint8x8_t a = vdup_lane_u8(c, 3);
+    uint8x8_t mixed = vorr_u8(vadd_u8(share(c, a), share(o, vmvn_u8(a))), vreinterpret_u8_u32(vdup_n_u32(0xFF000000)));
+    uint32_t v = vget_lane_u32(vreinterpret_u32_u8(mixed), 0);
+    __builtin_memcpy(p, &v, 4);
+}
+
+void plot8(int32_t x, int32_t y, uint32_t colour) { rt::plotwith<2, blendone>(x, y, colour); }
 
 // Plain fills: `bytes` bytes from p of a pattern of 16 (the value in every
 // byte, halfword or word), from q8 and q9, in one sequence of its own:
@@ -257,6 +272,6 @@ void copy8(uint8_t *dst, const uint8_t *src, size_t n) {
 
 namespace rt {
 
-const blendspans vectorspans = {fill8, row8, bytes8, halves8, words8, widen8, copy8};
+const blendspans vectorspans = {fill8, row8, bytes8, halves8, words8, widen8, copy8, plot8};
 
 }  // namespace rt

@@ -162,6 +162,6 @@ void words4(uint8_t *p, uint32_t value, uint32_t n) {
 
 namespace rt {
 
-const blendspans vectorspans = {fill4, row4, bytes4, halves4, words4, nullptr, copy4};  // the present widens itself
+const blendspans vectorspans = {fill4, row4, bytes4, halves4, words4, nullptr, copy4, nullptr};  // the present widens itself; the plot is the depth's
 
 }  // namespace rt

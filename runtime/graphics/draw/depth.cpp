@@ -88,15 +88,6 @@ uint32_t loadrgb(const uint8_t *p) { return rt::loadword(p) & 0x00FFFFFF; }  // 
 
 uint32_t loadargb(const uint8_t *p) { return rt::loadword(p); }  // the alpha with the colour
 
-// The plot of a depth whose pixels are 1 << shift bytes, stored by store.
-template <uint32_t shift, void store(uint8_t *, uint32_t)>
-void plotwith(int32_t x, int32_t y, uint32_t colour) {
-    dseg.penx = x;
-    dseg.peny = y;
-    uint32_t index;  // (a pixel in the mapping: framebuf is not null)
-    if (rt::clippoint(x, y, shift, index)) store(dseg.framebuf + (uintptr_t{index} << shift), colour);
-}
-
 template <uint32_t shift, void store(uint8_t *, uint32_t), uint32_t load(const uint8_t *)>
 void replotwith(uint8_t *to, const uint8_t *from, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) store(to + (i << shift), load(from + (i << shift)));
@@ -113,6 +104,7 @@ void runwith(uint8_t *p, uint32_t colour, uint32_t n) {
 void runblend(uint8_t *p, uint32_t colour, uint32_t n) { rt::spans->fill(p, colour, n); }
 void moveblend(uint8_t *to, const uint8_t *from, uint32_t n) { rt::spans->row(to, from, n); }
 
+using rt::plotwith;
 constexpr auto plotxor = plotwith<0, storexor>, plotbyte = plotwith<0, storebyte>, plothalf = plotwith<1, storehalf>,
                plotopaque = plotwith<2, storeopaque>, plotblend = plotwith<2, storeblend>;
 constexpr auto movexor = replotwith<0, storexor, loadbyte>, movebyte = replotwith<0, storebyte, loadbyte>,
@@ -221,7 +213,7 @@ const depthrule &depthof(int32_t depth) {
 
 void choosedepth() {
     depthnow = &depthof(dseg.scrdepth);
-    plotnow = depthnow->plot;
+    plotnow = depthnow->how == combine::blend && spans->plot != nullptr ? spans->plot : depthnow->plot;
     linenow = depthnow->line;
 }
 

@@ -15,6 +15,16 @@ inline uint8_t *pixelat(int32_t x, int32_t y, uint32_t shift) {
     return clippoint(x, y, shift, index) ? dseg.framebuf + (uintptr_t{index} << shift) : nullptr;
 }
 
+// The plot of a depth whose pixels are 1 << shift bytes, stored by store:
+// the pen moved, the point clipped, the store made, in one routine.
+template <uint32_t shift, void store(uint8_t *, uint32_t)>
+void plotwith(int32_t x, int32_t y, uint32_t colour) {
+    dseg.penx = x;
+    dseg.peny = y;
+    uint32_t index;  // (a pixel in the mapping: framebuf is not null)
+    if (clippoint(x, y, shift, index)) store(dseg.framebuf + (uintptr_t{index} << shift), colour);
+}
+
 // The one dispatch on the drawing's pixel size: calls f with a value of the
 // pixel's type (1, 2 or 4 bytes), so that a walk of plain values runs
 // without a call or a test of the size per pixel.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphics/draw/blend.h"
+#include "graphics/draw/depth.h"
 #include "rig.h"
 
 namespace {
@@ -148,20 +149,29 @@ TEST(Blend, NoShareOnOneSideIsTheDecrement) {
         }
 }
 
-// The plot's own blend (inlined into it, in a form of its own on the PC).
+// The plot's own blend, in each form the board may choose (on the Pi the
+// vector form's plot, NEON's lanes; on the PC the depth's own, SSE2's).
 TEST(Blend, APlotAtDepth32BlendsAsTheSpansDo) {
     rig::Stdout quiet;
-    intr84(256, 256, 32);
-    ASSERT_NE(dseg.framebuf, nullptr);
-    for (uint32_t alpha = 0; alpha < 256; alpha += 5)
-        for (uint32_t s = 0; s < 256; s += 3) {
-            uint32_t colour = lanes(alpha, s);
-            for (uint32_t d = 0; d < 256; ++d) rt::storeword(dseg.framebuf + d * 4, lanes(d * 13 & 255, d));
-            for (int32_t d = 0; d < 256; ++d) intr41(d, 0, int32_t(colour));
-            for (uint32_t d = 0; d < 256; ++d)
-                ASSERT_EQ(rt::loadword(dseg.framebuf + d * 4), rt::blend(colour, lanes(d * 13 & 255, d)))
-                    << std::hex << colour << " onto " << lanes(d * 13 & 255, d);
-        }
+    const rt::blendspans *before = rt::spans;
+    for (unsigned long hwcap : {0ul, 1ul << 12}) {
+        rt::choosespans(hwcap);
+        intr84(256, 256, 32);
+        ASSERT_NE(dseg.framebuf, nullptr);
+        for (uint32_t alpha = 0; alpha < 256; alpha += 5)
+            for (uint32_t s = 0; s < 256; s += 3) {
+                uint32_t colour = lanes(alpha, s);
+                for (uint32_t d = 0; d < 256; ++d) rt::storeword(dseg.framebuf + d * 4, lanes(d * 13 & 255, d));
+                for (int32_t d = 0; d < 256; ++d) intr41(d, 0, int32_t(colour));
+                for (uint32_t d = 0; d < 256; ++d)
+                    ASSERT_EQ(rt::loadword(dseg.framebuf + d * 4), rt::blend(colour, lanes(d * 13 & 255, d)))
+                        << std::hex << colour << " onto " << lanes(d * 13 & 255, d) << " with hwcap " << hwcap;
+            }
+        intr41(256, 0, -1);  // off the screen: only the pen moves
+        EXPECT_EQ(dseg.penx, 256);
+    }
+    rt::spans = before;
+    rt::choosedepth();
 }
 
 TEST(Blend, TheFormIsChosenFromTheBoardsCapabilities) {
