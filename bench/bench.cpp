@@ -24,6 +24,7 @@
 #include "devices/devices.h"
 #include "graphics/draw/blend.h"
 #include "graphics/graphics.h"
+#include "graphics/screen/pixels.h"
 #include "harness.h"
 #include "platform/platform.h"
 #include "sim.h"
@@ -489,6 +490,39 @@ void pointer() {
     intr77(0);
 }
 
+// A 640 x 480 x 16 page presented at scale 2, every row changed, against
+// its plain C twin: each pixel through a table of the 65536 halfwords'
+// words, stored twice on each of its two rows of the screen.
+void scaledpresent() {
+    intr84(640, 480, 16);
+    struct itimerval off = {};
+    pf::setitimer(ITIMER_REAL, &off);
+    for (uint32_t i = 0; i < dseg.framelen; ++i) dseg.framebuf[i] = static_cast<uint8_t>(i * 13);
+    static std::vector<uint32_t> table(65536), screen(1920 * 1080);
+    for (uint32_t h = 0; h < 65536; ++h) table[h] = rt::rgb565(static_cast<uint16_t>(h));
+    double shown = bench::perop([] {
+        static uint8_t stamp;
+        for (int i = 0; i < 20; ++i) {
+            ++stamp;
+            for (int32_t y = 0; y < 480; ++y) dseg.framebuf[y * 1280] = stamp;
+            intr99(0);
+        }
+    }, 20);
+    double loop = bench::perop([] {
+        const uint16_t *page = reinterpret_cast<const uint16_t *>(dseg.framebuf);
+        for (int i = 0; i < 20; ++i)
+            for (uint32_t y = 0; y < 480; ++y) {
+                uint32_t *a = screen.data() + (60 + 2 * y) * 1920 + 320, *b = a + 1920;
+                for (uint32_t x = 0; x < 640; ++x) {
+                    uint32_t v = table[page[y * 640 + x]];
+                    a[2 * x] = a[2 * x + 1] = b[2 * x] = b[2 * x + 1] = v;
+                }
+                bench::keep(a[0]);
+            }
+    }, 20);
+    bench::row("present 640x480x16 x2 on 1920x1080x32 / C table loop", shown, loop, "ns ");
+}
+
 // One present of an emulated page onto a fixed 1920 x 1080 x 32 screen: a
 // 1280 x 720 x 16 page at scale 1, centred, and a 320 x 200 x 8 page at
 // scale 5, each against memcpy of the bytes the present writes. The driver
@@ -535,6 +569,7 @@ void present() {
         bench::row(name.c_str(), shown, copy, "ns ");
         bench::row("  the same when nothing changed / memcpy", idle, copy, "ns ");
     }
+    scaledpresent();
     intr45(3);  // the fixed driver's own mode: nothing emulated any more
 }
 

@@ -87,24 +87,21 @@ inline __m128i blend4(__m128i c, __m128i old) {
 void row4(uint8_t *to, const uint8_t *from, uint32_t n) {
     uint32_t i = 0;
     const __m128i one = _mm_set1_epi32(0x00010101);
-    // 32 pixels a step where all are opaque, with one test (the common case).
-    for (; i + 32 <= n; i += 32, to += 128, from += 128) {
+    // 20 pixels a step where all are opaque, with one test (the common case):
+    // five registers of pixels, their alpha test, the decrement and the
+    // alpha mask, the eight registers of the 32-bit PC, so that nothing is
+    // kept on the stack.
+    for (; i + 20 <= n; i += 20, to += 80, from += 80) {
         const __m128i *q = reinterpret_cast<const __m128i *>(from);
         __m128i a = _mm_loadu_si128(q), b = _mm_loadu_si128(q + 1), c = _mm_loadu_si128(q + 2),
-                d = _mm_loadu_si128(q + 3), e = _mm_loadu_si128(q + 4), f = _mm_loadu_si128(q + 5),
-                g = _mm_loadu_si128(q + 6), h = _mm_loadu_si128(q + 7);
-        __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d)),
-                                    _mm_and_si128(_mm_and_si128(e, f), _mm_and_si128(g, h)));
-        if (!opaque4(all)) break;  // the rest sixteen and four at a time
+                d = _mm_loadu_si128(q + 3), e = _mm_loadu_si128(q + 4);
+        if (!opaque4(_mm_and_si128(_mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d)), e))) break;
         __m128i *out = reinterpret_cast<__m128i *>(to);
         _mm_storeu_si128(out, _mm_subs_epu8(a, one));
         _mm_storeu_si128(out + 1, _mm_subs_epu8(b, one));
         _mm_storeu_si128(out + 2, _mm_subs_epu8(c, one));
         _mm_storeu_si128(out + 3, _mm_subs_epu8(d, one));
         _mm_storeu_si128(out + 4, _mm_subs_epu8(e, one));
-        _mm_storeu_si128(out + 5, _mm_subs_epu8(f, one));
-        _mm_storeu_si128(out + 6, _mm_subs_epu8(g, one));
-        _mm_storeu_si128(out + 7, _mm_subs_epu8(h, one));
     }
     for (; i + 16 <= n; i += 16, to += 64, from += 64) {
         const __m128i *q = reinterpret_cast<const __m128i *>(from);

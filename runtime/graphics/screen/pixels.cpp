@@ -122,7 +122,10 @@ void convertrow(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale, ui
 // 8320 >> 16 is g * 65 >> 4; blue is first moved to the top of the lane.
 // Half the instructions of the shifts and adds the compiler makes of the
 // form below.
+// At scale 2 each word is stored twice, side by side.
 #define PIRT_WIDEN8 1
+#define PIRT_WIDEN8TWICE 1
+template <uint32_t scale>
 inline void widen8(const uint8_t *src, uint8_t *dst) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
     const __m128i five = _mm_set1_epi16(264), six = _mm_set1_epi16(8320);
@@ -130,14 +133,25 @@ inline void widen8(const uint8_t *src, uint8_t *dst) {
     __m128i g = _mm_mulhi_epu16(_mm_and_si128(v, _mm_set1_epi16(0x07E0)), six);
     __m128i b = _mm_mulhi_epu16(_mm_slli_epi16(v, 11), five);
     __m128i gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi16(gb, r));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16), _mm_unpackhi_epi16(gb, r));
+    __m128i lo = _mm_unpacklo_epi16(gb, r), hi = _mm_unpackhi_epi16(gb, r);
+    __m128i *out = reinterpret_cast<__m128i *>(dst);
+    if constexpr (scale == 1) {
+        _mm_storeu_si128(out, lo);
+        _mm_storeu_si128(out + 1, hi);
+    } else {
+        _mm_storeu_si128(out, _mm_unpacklo_epi32(lo, lo));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(lo, lo));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(hi, hi));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(hi, hi));
+    }
 }
 #elif defined(__ARM_NEON)
 #define PIRT_WIDEN8 1
 typedef uint16_t lanes16 __attribute__((vector_size(16), aligned(1)));
 
+template <uint32_t scale>
 inline void widen8(const uint8_t *src, uint8_t *dst) {
+    static_assert(scale == 1, "the board's NEON form takes scale 2");
     lanes16 v;
     memcpy(&v, src, 16);
     lanes16 r = (v >> 11) * 33 >> 2, g = ((v >> 5) & 63) * 65 >> 4, b = (v & 31) * 33 >> 2;
@@ -153,10 +167,16 @@ void widenrow(const uint8_t *src, uint8_t *dst, uint32_t n, uint32_t scale, uint
     // The board's vector form, where it has one (NEON on the Pi), at the
     // scales it takes.
     if (rt::spans->widen != nullptr && step == 1 && scale <= 2) return rt::spans->widen(src, dst, n, scale);
-    if (scale != 1 || step != 1) return convertrow<source::half, 4>(src, dst, n, scale, step);
     uint32_t i = 0;
+#ifdef PIRT_WIDEN8TWICE
+    if (scale == 2 && step == 1) {
+        for (; i + 8 <= n; i += 8) widen8<2>(src + 2 * i, dst + 8 * i);
+        return convertrow<source::half, 4>(src + 2 * i, dst + 8 * i, n - i, 2, 1);
+    }
+#endif
+    if (scale != 1 || step != 1) return convertrow<source::half, 4>(src, dst, n, scale, step);
 #ifdef PIRT_WIDEN8
-    for (; i + 8 <= n; i += 8) widen8(src + 2 * i, dst + 4 * i);
+    for (; i + 8 <= n; i += 8) widen8<1>(src + 2 * i, dst + 4 * i);
 #endif
     for (; i < n; ++i) {
         uint16_t v;

@@ -57,7 +57,7 @@ TEST(Blend, RandomSpansAtEveryAlignmentAndLengthTouchOnlyTheirPixels) {
     std::mt19937 random(20261221);
     constexpr size_t guard = 32;
     for (uint32_t offset = 0; offset < 16; ++offset)
-        for (uint32_t n = 0; n <= 40; ++n) {
+        for (uint32_t n = 0; n <= 80; ++n) {  // a few of the widest steps (32 pixels)
             std::vector<uint8_t> start(guard * 2 + offset + n * 4), from(start.size());
             for (auto &b : start) b = uint8_t(random());
             for (auto &b : from) b = uint8_t(random());
