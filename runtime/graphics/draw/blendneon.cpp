@@ -129,14 +129,14 @@ void row8(uint8_t *to, const uint8_t *from, uint32_t n) {
 
 // One pixel blended at p, its four lanes in one register: the same
 // products as the spans', without the scalar form's masks and shifts.
+// The old pixel is read and the new one written by the vector unit itself,
+// with no move through the core's registers (slow on the Pi's cores).
 inline void blendone(uint8_t *p, uint32_t colour) {
-    uint32_t old;
-    __builtin_memcpy(&old, p, 4);
-    uint8x8_t c = vreinterpret_u8_u32(vdup_n_u32(colour)), o = vreinterpret_u8_u32(vdup_n_u32(old));
+    uint32_t *at = reinterpret_cast<uint32_t *>(p);  // (element accesses: any alignment)
+    uint8x8_t c = vreinterpret_u8_u32(vdup_n_u32(colour)), o = vreinterpret_u8_u32(vld1_dup_u32(at));
     uint8x8_t a = vdup_lane_u8(c, 3);
     uint8x8_t mixed = vorr_u8(vadd_u8(share(c, a), share(o, vmvn_u8(a))), vreinterpret_u8_u32(vdup_n_u32(0xFF000000)));
-    uint32_t v = vget_lane_u32(vreinterpret_u32_u8(mixed), 0);
-    __builtin_memcpy(p, &v, 4);
+    vst1_lane_u32(at, vreinterpret_u32_u8(mixed), 0);
 }
 
 void plot8(int32_t x, int32_t y, uint32_t colour) { rt::plotwith<2, blendone>(x, y, colour); }
