@@ -292,6 +292,52 @@ int32_t screen(int32_t depth) {
     return depth <= 8 ? 1 : depth == 16 ? 2 : 4;
 }
 
+// The same 1000 lines, from a fixed walk over a 1280 x 720 screen at 16,
+// drawn by intrinsic 42 and by Bresenham's walk in plain C, each point a
+// bounds-checked store; per point.
+template <class F>
+void eachline(F f) {
+    uint32_t s = 12345;
+    for (int i = 0; i < 1000; ++i) {
+        s = s * 1103515245 + 12345;
+        int32_t x0 = int32_t(s >> 8 & 1023), y0 = int32_t(s >> 20 & 511);
+        s = s * 1103515245 + 12345;
+        f(x0, y0, int32_t(s >> 8 & 1023), int32_t(s >> 20 & 511));
+    }
+}
+
+void bresenham(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour) {
+    uint16_t *screen = reinterpret_cast<uint16_t *>(dseg.framebuf);
+    const uint32_t w = uint32_t(dseg.scrwidth), h = uint32_t(dseg.scrheight2);
+    int32_t dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y0 - y1 : y1 - y0;
+    int32_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, err = dx + dy;
+    for (;;) {
+        if (uint32_t(x0) < w && uint32_t(y0) < h) screen[uint32_t(y0) * w + uint32_t(x0)] = colour;
+        if (x0 == x1 && y0 == y1) return;
+        int32_t e2 = 2 * err;
+        if (e2 >= dy) err += dy, x0 += sx;
+        if (e2 <= dx) err += dx, y0 += sy;
+    }
+}
+
+void linesrow() {
+    long points = 0;
+    eachline([&points](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        points += std::max(std::abs(x1 - x0), std::abs(y1 - y0)) + 1;
+    });
+    auto [mine, plain] = bench::pair([] {
+        eachline([](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+            intr43(x0, y0);
+            intr42(x1, y1, 0x1234);
+        });
+    },
+        [] {
+        eachline([](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { bresenham(x0, y0, x1, y1, 0x1234); });
+        bench::keep(dseg.framebuf[0]);
+    }, points);
+    bench::row("1000 lines at 16 / Bresenham in C, per point", mine, plain);
+}
+
 void graphics() {
     static const int32_t depths[] = {8, 16, 32};
     for (int32_t depth : depths) {
@@ -373,6 +419,23 @@ void graphics() {
         for (long i = 0; i < plots; ++i) intr41(static_cast<int32_t>(i & 1023), static_cast<int32_t>((i >> 10) & 511), 0x1234);
     }, plots);
     bench::row("alpha plot at 32 / plot at 16", alpha, sixteen);
+    // And against their plain C twin: the same blend inline, bounds checked.
+    auto [blended, inline_] = bench::pairwith([] { screen(32); }, [] {
+        for (long i = 0; i < plots; ++i) intr41(static_cast<int32_t>(i & 1023), static_cast<int32_t>((i >> 10) & 511), int32_t(0x80123456));
+    },
+        [] { screen(32); }, [] {
+        const uint32_t w = uint32_t(dseg.scrwidth), h = uint32_t(dseg.scrheight2);
+        for (long i = 0; i < plots; ++i) {
+            uint32_t x = uint32_t(i & 1023), y = uint32_t((i >> 10) & 511);
+            if (x < w && y < h) {
+                uint8_t *p = dseg.framebuf + (size_t{y} * w + x) * 4;
+                rt::storeword(p, rt::blend(0x80123456, rt::loadword(p)));
+            }
+            bench::keep(dseg.framebuf[0]);
+        }
+    }, plots);
+    bench::row("alpha plot at 32 / the same blend inline", blended, inline_);
+    screen(16);
     bench::say("%-56s %10.1f M/s\n", "  plots per second at 16", 1e-6 / plot);
     double diag = bench::perop([] {
         for (int i = 0; i < 100; ++i) {
@@ -381,6 +444,7 @@ void graphics() {
         }
     }, 100 * 720);
     bench::say("%-56s %10.1f M/s\n", "  diagonal-line points per second at 16", 1e-6 / diag);
+    linesrow();
 }
 
 double wall(const char *const argv[], const char *env) {

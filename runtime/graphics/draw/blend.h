@@ -15,11 +15,32 @@ namespace rt {
 // lane, one for each alpha bit from the lowest, adding the colour's byte
 // where the bit is set and the old byte where it is clear: depth.cpp checks
 // it for every byte and alpha.) Two lanes at a time in the halves of a word.
+//
+// On ARM (v6 and later) one uxtb16 takes bytes 0 and 2, or rotated by 8
+// bytes 1 and 3, into the two lanes, and the same after the product takes
+// its high bytes back: a third fewer instructions than the masks and
+// shifts (the compiler does not fold the rotation itself).
+#if defined(__ARM_FEATURE_SIMD32)
+[[gnu::always_inline]] inline uint32_t evenbytes(uint32_t x) {
+    uint32_t r;
+    asm("uxtb16 %0, %1" : "=r"(r) : "r"(x));
+    return r;
+}
+[[gnu::always_inline]] inline uint32_t oddbytes(uint32_t x) {
+    uint32_t r;
+    asm("uxtb16 %0, %1, ror #8" : "=r"(r) : "r"(x));
+    return r;
+}
+#else
+[[gnu::always_inline]] inline uint32_t evenbytes(uint32_t x) { return x & 0x00FF00FF; }
+[[gnu::always_inline]] inline uint32_t oddbytes(uint32_t x) { return x >> 8 & 0x00FF00FF; }
+#endif
+
 [[gnu::always_inline]] inline uint32_t blend(uint32_t colour, uint32_t old) {
-    constexpr uint32_t lanes = 0x00FF00FF;
     uint32_t a = colour >> 24, b = a ^ 0xFF;
-    auto shares = [&](uint32_t c, uint32_t o) { return ((c & lanes) * a >> 8 & lanes) + ((o & lanes) * b >> 8 & lanes); };
-    return 0xFF000000 | shares(colour >> 8, old >> 8) << 8 | shares(colour, old);
+    uint32_t even = oddbytes(evenbytes(colour) * a) + oddbytes(evenbytes(old) * b);
+    uint32_t odd = oddbytes(oddbytes(colour) * a) + oddbytes(oddbytes(old) * b);
+    return 0xFF000000 | odd << 8 | even;
 }
 
 // The blend where one side has no share: an opaque colour (alpha 255)

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/draw/blend.h"
+#include "graphics/draw/depth.h"
 #include "graphics/graphics.h"
 #include "system/system.h"
 #include "rig.h"
@@ -98,20 +100,27 @@ uint32_t statedblend(uint32_t colour, uint32_t old) {
 // Every alpha, every byte of the colour onto every byte of the old pixel,
 // in each of the three lanes (each lane sees all pairs, in another order).
 TEST(Plot, TheBlendOfEveryAlphaAndPairOfBytesAsStated) {
-    screen(32);
-    uint8_t *p = dseg.framebuf;
-    for (uint32_t alpha = 0; alpha < 256; ++alpha)
-        for (uint32_t s = 0; s < 256; ++s)
-            for (uint32_t d = 0; d < 256; ++d) {
-                uint32_t colour = alpha << 24 | (s ^ 0x5A) << 16 | (255 - s) << 8 | s;
-                uint32_t old = (d * 7 & 0xFF) << 24 | (255 - d) << 16 | (d ^ 0xA5) << 8 | d;
-                memcpy(p, &old, 4);
-                intr41(0, 0, static_cast<int32_t>(colour));
-                uint32_t got;
-                memcpy(&got, p, 4);
-                if (got != statedblend(colour, old))
-                    FAIL() << std::hex << colour << " onto " << old << ": " << got << " not " << statedblend(colour, old);
-            }
+    const rt::blendspans *before = rt::spans;
+    for (unsigned long hwcap : {0ul, 1ul << 12}) {  // each form's plot (NEON's on the Pi)
+        screen(32);  // (start-up chooses the board's form: chosen again after it)
+        rt::choosespans(hwcap);
+        uint8_t *p = dseg.framebuf;
+        for (uint32_t alpha = 0; alpha < 256; ++alpha)
+            for (uint32_t s = 0; s < 256; ++s)
+                for (uint32_t d = 0; d < 256; ++d) {
+                    uint32_t colour = alpha << 24 | (s ^ 0x5A) << 16 | (255 - s) << 8 | s;
+                    uint32_t old = (d * 7 & 0xFF) << 24 | (255 - d) << 16 | (d ^ 0xA5) << 8 | d;
+                    memcpy(p, &old, 4);
+                    intr41(0, 0, static_cast<int32_t>(colour));
+                    uint32_t got;
+                    memcpy(&got, p, 4);
+                    if (got != statedblend(colour, old))
+                        FAIL() << std::hex << colour << " onto " << old << ": " << got << " not "
+                               << statedblend(colour, old) << " with hwcap " << hwcap;
+                }
+    }
+    rt::spans = before;
+    rt::choosedepth();
 }
 
 TEST(Plot, ReadingNeverMovesThePen) {
