@@ -405,6 +405,21 @@ bool drawsemulated() { return emulated.mem != nullptr; }
 
 bool showsemulated() { return emulated.on; }
 
+// Whether a row of the page differs from its last presented copy, which it
+// then becomes: the change test and the copy in one pass, a piece at a
+// time, the pieces before the first that differs being equal already.
+static bool refreshed(uint8_t *before, const uint8_t *row, size_t n) {
+    constexpr size_t piece = 1024;
+    for (size_t at = 0; at < n; at += piece) {
+        size_t k = n - at < piece ? n - at : piece;
+        if (memcmp(row + at, before + at, k) != 0) {
+            memcpy(before + at, row + at, n - at);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The shown page into the real page the display will show: false when no
 // row had changed. `unseen` when the display turned out to ignore pans, so
 // that the picture did not show.
@@ -421,8 +436,8 @@ static bool presentpage(bool &unseen) {
     for (uint32_t y = 0; y < emulated.outh; ++y, dst += driver.line) {
         size_t from = size_t{y / emulated.scale * emulated.shrink} * srcrow;
         if (y % emulated.scale == 0) {
-            changed = !current || memcmp(src + from, before + from, srcrow) != 0;
-            if (changed) memcpy(before + from, src + from, srcrow);
+            changed = !current || refreshed(before + from, src + from, srcrow);
+            if (!current) memcpy(before + from, src + from, srcrow);
         }
         if (!changed) continue;
         anychange = true;

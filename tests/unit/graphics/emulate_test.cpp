@@ -262,6 +262,29 @@ TEST(Emulated, AModeTheDriverAppliesIsDrawnStraightIntoIt) {
     EXPECT_EQ(rt::loadword(sim::screenmemory(0) + (5 * 640 + 5) * 4), 0xFF00FF00u);  // no copy in between
 }
 
+// Each present compares a row with its copy as last presented and keeps the
+// new one: a change at the row's end, and its undoing, each show.
+TEST(Emulated, AChangeAnywhereInARowAndItsUndoingShow) {
+    sim::framebuffer(1280, 480, 32);
+    sim::driverkind(sim::driver::fixed, 1);
+    rt::setfbp();
+    setmode(-1, 1280, 480, 16);  // emulated at scale 1: rows of 2560 bytes
+    auto shown = [](int32_t x) { return rt::loadword(sim::screenmemory(0) + (7 * 1280 + x) * 4) & 0xFFFFFF; };
+    for (int32_t x : {0, 700, 1279}) {
+        intr41(x, 7, 0xF800);
+        intr98();
+        EXPECT_EQ(shown(x), 0xFF0000u) << x;
+        intr41(x, 7, 0);
+        intr98();
+        EXPECT_EQ(shown(x), 0u) << x << " undone";
+    }
+    intr41(3, 7, 0x001F);  // two changes far apart in one row
+    intr41(1200, 7, 0x07E0);
+    intr98();
+    EXPECT_EQ(shown(3), 0x0000FFu);
+    EXPECT_EQ(shown(1200), 0x00FF00u);
+}
+
 TEST(Emulated, AfterAnEmulatedModePageZeroIsShown) {
     sim::framebuffer(640, 480, 32);
     sim::driverkind(sim::driver::fixed, 2);
