@@ -122,11 +122,20 @@ void spanopaque(uint8_t *p, uint32_t c, uint32_t n) { rt::spans->words(p, c | 0x
 constexpr rt::fillrule index7{0xFF80, 0, spanbytes}, index8{0xFF00, 0, spanbytes}, rgb16{0xFF000000, 0, spanhalves},
     rgb24{0xFF000000, 0, spanopaque}, argb32{0xFF000000, 0xFF000000, spanopaque}, nofill{0, 1, nullptr};
 
+// GCC would otherwise split the line below in two, its first test a
+// routine of its own that calls the rest: a dozen instructions more for
+// every horizontal line. (Clang does not split it.)
+#if defined(__clang__)
+#define PIRT_UNSPLIT
+#else
+#define PIRT_UNSPLIT [[gnu::optimize("no-partial-inlining")]]
+#endif
+
 // The line of a depth that fills, with pixels of 1 << shift bytes: the
 // horizontal line it fills clipped in the machine's word and stored by the
 // span routine, with no test of the record; every other line the general one.
 template <uint32_t shift, const rt::fillrule &f>
-[[gnu::optimize("no-partial-inlining")]] void linewith(int32_t x, int32_t y, uint32_t colour) {
+PIRT_UNSPLIT void linewith(int32_t x, int32_t y, uint32_t colour) {
     if (y == dseg.peny && (colour & f.mask) == f.want) [[likely]] {
         int32_t pen = dseg.penx;
         dseg.penx = x;
