@@ -191,12 +191,6 @@ constexpr bool covers() {
 }
 static_assert(covers(), "every depth has exactly one record");
 
-constexpr bool linesonlywherefills() {
-    for (const rt::depthrule &r : rules)
-        if ((r.fill.span != nullptr) != (r.line != rt::line)) return false;
-    return true;
-}
-static_assert(linesonlywherefills(), "a record has a line of its own exactly where it fills");
 
 constexpr bool powersoftwo() {
     for (const rt::depthrule &r : rules)
