@@ -292,7 +292,7 @@ int32_t screen(int32_t depth) {
     return depth <= 8 ? 1 : depth == 16 ? 2 : 4;
 }
 
-// The same 1000 lines, from a fixed walk over a 1280 x 720 screen at 16,
+// 1000 lines from a fixed walk (the ARM count's) over a 1280 x 720 screen at 16,
 // drawn by intrinsic 42 and by Bresenham's walk in plain C, each point a
 // bounds-checked store; per point.
 template <class F>
