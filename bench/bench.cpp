@@ -554,24 +554,35 @@ void pointer() {
     intr77(0);
 }
 
+// The emulated page of a mode, filled with a pattern, its timer off so
+// that only the presents asked for are measured.
+void emulatedpage(int32_t w, int32_t h, int32_t depth) {
+    intr84(w, h, depth);
+    struct itimerval off = {};
+    pf::setitimer(ITIMER_REAL, &off);
+    for (uint32_t i = 0; i < dseg.framelen; ++i) dseg.framebuf[i] = static_cast<uint8_t>(i * 13);
+}
+
+// Twenty presents of page 0, every one of its h rows of `row` bytes
+// changed before each: so from the present before, and from the one two
+// back, which is what the page presented into holds when the driver has two.
+void changedpresents(int32_t h, size_t row) {
+    static uint8_t stamp;
+    for (int i = 0; i < 20; ++i) {
+        ++stamp;
+        for (int32_t y = 0; y < h; ++y) dseg.framebuf[y * row] = stamp;
+        intr99(0);
+    }
+}
+
 // A 640 x 480 x 16 page presented at scale 2, every row changed, against
 // its plain C twin: each pixel through a table of the 65536 halfwords'
 // words, stored twice on each of its two rows of the screen.
 void scaledpresent() {
-    intr84(640, 480, 16);
-    struct itimerval off = {};
-    pf::setitimer(ITIMER_REAL, &off);
-    for (uint32_t i = 0; i < dseg.framelen; ++i) dseg.framebuf[i] = static_cast<uint8_t>(i * 13);
+    emulatedpage(640, 480, 16);
     static std::vector<uint32_t> table(65536), screen(1920 * 1080);
     for (uint32_t h = 0; h < 65536; ++h) table[h] = rt::rgb565(static_cast<uint16_t>(h));
-    double shown = bench::perop([] {
-        static uint8_t stamp;
-        for (int i = 0; i < 20; ++i) {
-            ++stamp;
-            for (int32_t y = 0; y < 480; ++y) dseg.framebuf[y * 1280] = stamp;
-            intr99(0);
-        }
-    }, 20);
+    double shown = bench::perop([] { changedpresents(480, 1280); }, 20);
     double loop = bench::perop([] {
         const uint16_t *page = reinterpret_cast<const uint16_t *>(dseg.framebuf);
         for (int i = 0; i < 20; ++i)
@@ -602,22 +613,9 @@ void present() {
     } cases[] = {{1280, 720, 16, 1280, 720}, {320, 200, 8, 1600, 1000}};
     static std::vector<uint8_t> from(1920 * 1080 * 4, 0x5A), to(1920 * 1080 * 4);
     for (auto c : cases) {
-        intr84(c.w, c.h, c.depth);
-        struct itimerval off = {};
-        pf::setitimer(ITIMER_REAL, &off);  // only the presents measured here
-        for (uint32_t i = 0; i < dseg.framelen; ++i) dseg.framebuf[i] = static_cast<uint8_t>(i * 13);
+        emulatedpage(c.w, c.h, c.depth);
         size_t row = size_t(c.w) * (c.depth <= 8 ? 1 : 2);
-        // Every row changes from each present to the next, and so from the
-        // one two presents back, which is what the page presented into
-        // holds when the driver has two.
-        auto [shown, idle] = bench::pair([row, c] {
-            static uint8_t stamp;
-            for (int i = 0; i < 20; ++i) {
-                ++stamp;
-                for (int32_t y = 0; y < c.h; ++y) dseg.framebuf[y * row] = stamp;
-                intr99(0);
-            }
-        },
+        auto [shown, idle] = bench::pair([row, c] { changedpresents(c.h, row); },
             [] {
             for (int i = 0; i < 20; ++i) intr99(0);
         }, 20);
@@ -647,18 +645,8 @@ double presentson(bool card) {
     sim::driverkind(sim::driver::fixed, 1);
     sim::kms(card, true);
     rt::setfbp();
-    intr84(1280, 720, 16);
-    struct itimerval off = {};
-    pf::setitimer(ITIMER_REAL, &off);  // only the presents measured here
-    for (uint32_t i = 0; i < dseg.framelen; ++i) dseg.framebuf[i] = static_cast<uint8_t>(i * 13);
-    return bench::perop([] {
-        static uint8_t stamp;
-        for (int i = 0; i < 20; ++i) {
-            ++stamp;
-            for (int32_t y = 0; y < 720; ++y) dseg.framebuf[y * 1280 * 2] = stamp;
-            intr99(0);
-        }
-    }, 20);
+    emulatedpage(1280, 720, 16);
+    return bench::perop([] { changedpresents(720, 1280 * 2); }, 20);
 }
 
 void flip() {
