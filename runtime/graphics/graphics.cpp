@@ -3,6 +3,7 @@
 #include "graphics/graphics.h"
 
 #include "devices/devices.h"
+#include "graphics/screen/fbdev.h"
 #include "graphics/screen/screen.h"
 #include "graphics/screen/vsync.h"
 
@@ -11,7 +12,7 @@ namespace rt {
 void resetgraphics() {
     resetpalette();
     resetemulation();
-    resetscreen();
+    fbdev::reset();
     resetmouse();
     resetframes();
 }

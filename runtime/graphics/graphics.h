@@ -25,25 +25,21 @@ int32_t fontheightfor(int32_t screenheight);
 // and the mouse's descriptor, back to process start.
 void resetgraphics();
 
-// The default palette into the registers on fd and into the copy; false
-// when the driver refused it.
-bool loadpalette(int fd);
+// The default palette into the palette copy, and into the registers of a
+// display the program draws into; false when such a driver refused it.
+bool loadpalette();
 
 // The picture drawn so far onto the screen, where the screen is emulated:
 // at each frame boundary the program marks, and before a wait the program
 // cannot be told about (the end's key wait).
 void present();
 
-// The end of the process: the screen back as it was found, where the
-// runtime emulated a mode on it.
-void givebackscreen();
+// The end of the process: the display back as it was found (the console's
+// own, one page high), whatever was drawn on it and however.
+void endscreen();
 
-// The program may have left the framebuffer with two pages: one again, on a
-// descriptor of its own, whatever the program did with the last one.
-void singlepage();
-
-// A process dying of a signal: the screen back in the mode found at start,
-// one page, unblanked. Async-signal-safe: system calls only.
+// A process dying of a signal: the display back as found at start, one
+// page, unblanked. Async-signal-safe: system calls only.
 void rescuescreen();
 
 }  // namespace rt

@@ -150,12 +150,11 @@ int32_t endsequence(int32_t endvalue) {
         if (dseg.ctcflag == 0) rt::chin1(0);
         rt::setmode(3);
     }
-    // An emulated screen gives the real one back as it was found, before
-    // the report is written on it; and the console's cursor is shown.
-    rt::givebackscreen();
+    // The display back as it was found, one page high, before the report is
+    // written on it; and the console's cursor is shown.
+    rt::endscreen();
     if (rt::hiddencursor()) rt::cursor(true);
     if (dseg.errnum != 0) rt::report();
-    rt::singlepage();
     // Writing back settings that were never read would break a terminal.
     ended = 1;
     // A restore whose flush of waiting input fails still gives the

@@ -1,62 +1,53 @@
-// The real screen as the driver has it, and the emulated screen that stands
-// in for a mode the driver did not apply. Between the files of graphics.
+// The present engine: the emulated screen that stands in for a mode the
+// display did not apply, presented on the display in use (display.h); and
+// the calls of the intrinsics that reach the display through it. Between
+// the files of the graphics screen.
 #pragma once
 
-#include <linux/fb.h>
 #include <stdint.h>
 
 namespace rt {
 
-// What start-up found: the driver's mode, which the real screen keeps while
-// a mode is emulated and gets back at the end.
-void foundscreen(int fd, const fb_var_screeninfo &var, const fb_fix_screeninfo &fix, bool fixread);
-
-// What start-up or a mode set found when it took the display through the
-// kernel's mode setting (kms.h): the real screen is its two buffers.
-void foundkms();
-
-// True when the framebuffer found is the kernel's emulation over a display
-// driver (or the display itself is the real screen).
-bool overdisplaydriver();
-
-// The display card's vertical-blank wait and blanking (kms.h), kept apart
-// from the timer's presents.
-void waitdisplay();
-void blankdisplay(bool on);
-
-// True when the driver, as read back, shows exactly the geometry asked for,
-// with `pages` pages, rows of width x bytes and a pixel layout that the
-// depth's rule draws directly; then the program draws into its mapping.
-bool drawsdirectly(const fb_var_screeninfo &var, const fb_fix_screeninfo &fix, bool fixread, uint32_t width,
-             uint32_t height, uint32_t bits, uint32_t pages);
-
-// True when the driver shows a mode other than the one found, so that the
-// real screen has to get the found one back before it is presented on.
-bool awayfromfound(const fb_var_screeninfo &var);
-
-// The found mode put back on the driver.
-void restorefound(int fd);
-
 // The geometry of dseg drawn into `pages` pages of the runtime's own memory
-// and presented on the real screen: framebuf, framelen and bytesPerLine are
-// those of that memory. False, with nothing mapped, when the memory cannot
-// be had.
+// and presented on the display in use: framebuf, framelen and bytesPerLine
+// are those of that memory. False, with nothing mapped, when the memory
+// cannot be had.
 bool emulate(uint32_t pages);
 
-// Drawing goes to the driver's own mapping again: the emulated memory and
-// the presents stop.
+// Drawing goes elsewhere: the emulated memory and the presents stop, the
+// display back on the page it was found on.
 void stopemulating();
 
-bool drawsemulated();
+// True while the program draws into the runtime's memory (emulate), and
+// while that memory is presented on a display that can show it.
+bool emulating();
+bool presenting();
 
-// True while the emulated screen is presented on a real one the runtime
-// knows and has mapped: the mode the program asked for is being shown.
-bool showsemulated();
+// The palette copy changed at these entries: the display's registers where
+// the program draws into it (false when it refused them), else the colours
+// presented follow.
+bool palettechanged(uint32_t first, uint32_t count);
 
-// The palette copy changed at these entries: the presented colours follow.
-void palettechanged(uint32_t first, uint32_t count);
+// Intrinsics 98, 99 and 105: the frame presented and the vertical blank
+// waited for; page `page` shown (presented, or panned to); the display
+// blanked or unblanked.
+void frame();
+void showpage(uint32_t page);
+void blank(bool on);
 
-// The end of the process: the real screen back as it was found.
-void givebackscreen();
+// While one lives, the timer's presents are held off (a tick that comes
+// meanwhile is presented at the next chance): a present or a request of the
+// display's that one must not interleave with. Nested holds keep it until
+// the outermost ends.
+class holdpresents {
+public:
+    holdpresents();
+    ~holdpresents();
+    holdpresents(const holdpresents &) = delete;
+    holdpresents &operator=(const holdpresents &) = delete;
+
+private:
+    bool outer_;
+};
 
 }  // namespace rt

@@ -30,7 +30,9 @@
 #include <sys/mman.h>
 
 #include "core/core.h"
+#include "graphics/screen/display.h"
 #include "graphics/screen/drm.h"
+#include "graphics/screen/emulate.h"
 #include "graphics/screen/vsync.h"
 #include "platform/platform.h"
 
@@ -57,7 +59,8 @@ struct card {
     drm_mode_crtc found;             // the CRTC as found, restored at the end
     drm_mode_modeinfo mode;          // the mode shown
     dumb buffers[2];
-    rt::kms::shape shape;
+    rt::displayshape shape;  // the mode's size at 32 bits, two pages
+    int64_t frametime;       // nanoseconds
     uint32_t shown;
     bool pending;    // a flip whose completion has not been read
     bool blanked;
@@ -234,7 +237,7 @@ bool makebuffer(dumb &b) {
     c.bpp = 32;
     if (request(DRM_IOCTL_MODE_CREATE_DUMB, &c) != 0) return false;
     b.handle = c.handle;
-    if (kd.shape.pitch == 0) kd.shape.pitch = c.pitch;
+    if (kd.shape.line == 0) kd.shape.line = c.pitch;
     drm_mode_fb_cmd2 f{};
     f.width = c.width;
     f.height = c.height;
@@ -243,7 +246,7 @@ bool makebuffer(dumb &b) {
     f.pitches[0] = c.pitch;
     drm_mode_map_dumb m{};
     m.handle = c.handle;
-    if (c.pitch != kd.shape.pitch || c.size < uint64_t{c.pitch} * c.height || c.size > UINT32_MAX ||
+    if (c.pitch != kd.shape.line || c.size < uint64_t{c.pitch} * c.height || c.size > UINT32_MAX ||
         request(DRM_IOCTL_MODE_ADDFB2, &f) != 0)
         return false;
     b.fb = f.fb_id;
@@ -299,13 +302,29 @@ uint32_t activeterminal() {
     return request(0, VT_GETSTATE, &st) == 0 ? st.v_active : 0;
 }
 
+// The display as the present engine sees it: the mode's size, 0x00RRGGBB
+// words, two buffers, never read.
+void describe() {
+    rt::displayshape &s = kd.shape;
+    fb_var_screeninfo &v = s.var;
+    v.xres = v.xres_virtual = kd.mode.hdisplay;
+    v.yres = kd.mode.vdisplay;
+    v.yres_virtual = 2u * kd.mode.vdisplay;
+    v.bits_per_pixel = 32;
+    v.red = {16, 8, 0};
+    v.green = {8, 8, 0};
+    v.blue = {0, 8, 0};
+    s.bytes = 4;
+    s.pages = 2;
+    s.known = s.uncached = true;
+}
+
 bool takecard(int fd) {
     kd.fd = fd;
     if (!findoutput(fd) || request(DRM_IOCTL_SET_MASTER, nullptr) != 0) return false;
     if (!makebuffer(kd.buffers[0]) || !makebuffer(kd.buffers[1]) || setcrtc(0) != 0) return false;
-    kd.shape.width = kd.mode.hdisplay;
-    kd.shape.height = kd.mode.vdisplay;
-    kd.shape.frametime = rt::frameof(kd.mode.clock, kd.mode.htotal, kd.mode.vtotal);
+    describe();
+    kd.frametime = rt::frameof(kd.mode.clock, kd.mode.htotal, kd.mode.vtotal);
     kd.vt = activeterminal();
     kd.taken = true;
     return true;
@@ -344,6 +363,26 @@ void dirty(uint32_t i) {
     if (request(DRM_IOCTL_MODE_DIRTYFB, &d) != 0 && (errno == ENOSYS || errno == EOPNOTSUPP)) kd.nodirty = true;
 }
 
+// Returns once no flip is pending (its completion read, or given up after
+// a few frames' time): the buffer not shown can be written.
+void settle() {
+    pollfd p{};
+    p.fd = kd.fd;
+    p.events = POLLIN;
+    while (kd.pending) {
+        int n = pf::poll(&p, 1, eventwait);
+        if (n < 0 && errno == EINTR) continue;
+        int got = n > 0 ? readevents() : -1;
+        if (got == 0) continue;  // another kind of event: the flip's is still to come
+        kd.pending = false;
+        if (got > 0) {
+            kd.lost = 0;
+        } else if (n == 0 && ++kd.lost >= lostafter) {
+            kd.noevents = true;  // given up on: flips are asked without events from now on
+        }
+    }
+}
+
 bool flip(uint32_t i) {
     drm_mode_crtc_page_flip f{};
     f.crtc_id = kd.crtc;
@@ -355,7 +394,7 @@ bool flip(uint32_t i) {
         // A flip of the driver's own still under way (or one whose event
         // was given up): one more frame's time for it.
         kd.pending = !kd.noevents;
-        rt::kms::settle();
+        settle();
         r = request(DRM_IOCTL_MODE_PAGE_FLIP, &f);
     }
     if (r == 0) {
@@ -366,7 +405,129 @@ bool flip(uint32_t i) {
     return false;
 }
 
+// Whether the console shows another terminal now.
+bool lookaway() {
+    if (kd.vt == 0) return false;
+    uint32_t now = activeterminal();
+    bool was = kd.away;
+    kd.away = kd.shape.away = now != 0 && now != kd.vt;
+    // Back on the program's terminal, whose display the console took over
+    // meanwhile: the program's picture again.
+    if (was && !kd.away && !kd.blanked) {
+        settle();
+        setcrtc(static_cast<int>(kd.shown));
+        dirty(kd.shown);
+    }
+    return kd.away;
+}
+
+// ---- the card as a display (display.h) ------------------------------------
+
+// The display keeps its mode: every mode is drawn in the runtime's memory
+// and presented.
+rt::modeanswer setmode(uint32_t, uint32_t, uint32_t) { return {false, false, false}; }
+
+const rt::displayshape &shape() { return kd.shape; }
+
+bool openpages() { return kd.taken; }  // its buffers were made as it was taken
+
+// Mapped write only: the mapping is uncached on a Pi.
+uint8_t *page(uint32_t i) { return kd.buffers[i & 1].map; }
+
+// Buffer i shown: by a page flip on the vertical blank, or at once where the
+// driver flips no pages. Nothing is shown while the console is on another
+// terminal or the display is blanked; coming back shows the buffer again.
+void show(uint32_t i) {
+    if (!kd.taken) return;
+    i &= 1;
+    bool hidden = lookaway() || kd.blanked;  // (coming back shows the buffer shown last)
+    kd.shown = kd.shape.showing = i;         // where hidden, shown on the way back
+    if (hidden) return;
+    settle();
+    if (!kd.noflips && flip(i)) return;
+    setcrtc(static_cast<int>(i));
+    dirty(i);
+}
+
+void endpresents() {}
+
+// The last flip completed, and paced to the display's frames, or to the
+// runtime's own 60 Hz clock where the driver's timing cannot be trusted.
+// With the presents held: a tick's present would flip and read the card's
+// events in the middle of the wait's own.
+void waitframe() {
+    if (!kd.taken) return;
+    rt::holdpresents hold;
+    int64_t before = rt::monotonic();
+    drm_wait_vblank w{};
+    w.request.type = static_cast<drm_vblank_seq_type>(
+        _DRM_VBLANK_RELATIVE | ((kd.pipe << _DRM_VBLANK_HIGH_CRTC_SHIFT) & _DRM_VBLANK_HIGH_CRTC_MASK));
+    w.request.sequence = 1;
+    // Asked while blank too: the driver refuses it for a CRTC that is off,
+    // and the clock paces.
+    bool answered = request(DRM_IOCTL_WAIT_VBLANK, &w) == 0 && !kd.blanked && !kd.away;
+    bool flipping = kd.pending;
+    settle();
+    // A completion that a display's counter stamped is the frame's end too.
+    rt::afterwait(kd.pacing, answered || (flipping && kd.countedevents >= 2), before, kd.frametime);
+}
+
+void blank(bool on) {
+    if (!kd.taken || on == kd.blanked) return;
+    rt::holdpresents hold;
+    settle();
+    kd.blanked = on;
+    if (!on && lookaway()) return;
+    setcrtc(on ? -1 : static_cast<int>(kd.shown));
+    if (!on) dirty(kd.shown);
+}
+
+bool palette(uint32_t, uint32_t) { return false; }  // 0x00RRGGBB words: no registers
+
+// The display as it was found, the buffers freed, master dropped, the card
+// closed: the text console shows again.
+void giveback() {
+    if (!kd.taken) return;
+    settle();
+    restorecrtc();
+    closecard();
+}
+
+void rescue() {
+    if (!kd.taken) return;
+    restorecrtc();
+    pf::ioctl(kd.fd, DRM_IOCTL_DROP_MASTER, nullptr);
+    for (dumb &b : kd.buffers)
+        if (b.map != nullptr) pf::munmap(b.map, b.size);
+    pf::close(kd.fd);
+    // Nothing of it is left to give back: no later reset may unmap or close
+    // what these numbers and addresses come to name.
+    kd = card{};
+}
+
 }  // namespace
+
+namespace rt {
+
+// The functions above by the names of their operations (the file's own:
+// the namespace's have the same names).
+const displayops carddisplay = {
+    .name = "card",
+    .setmode = ::setmode,
+    .shape = ::shape,
+    .openpages = ::openpages,
+    .page = ::page,
+    .settle = ::settle,
+    .show = ::show,
+    .endpresents = ::endpresents,
+    .waitframe = ::waitframe,
+    .blank = ::blank,
+    .palette = ::palette,
+    .giveback = ::giveback,
+    .rescue = ::rescue,
+};
+
+}  // namespace rt
 
 namespace rt::kms {
 
@@ -387,120 +548,11 @@ bool take() {
 
 bool taken() { return kd.taken; }
 
-const shape &display() { return kd.shape; }
-
 bool console() { return kd.found.fb_id != 0 && kd.found.mode_valid; }
-
-uint8_t *buffer(uint32_t i) { return kd.buffers[i & 1].map; }
-
-void settle() {
-    pollfd p{};
-    p.fd = kd.fd;
-    p.events = POLLIN;
-    while (kd.pending) {
-        int n = pf::poll(&p, 1, eventwait);
-        if (n < 0 && errno == EINTR) continue;
-        int got = n > 0 ? readevents() : -1;
-        if (got == 0) continue;  // another kind of event: the flip's is still to come
-        kd.pending = false;
-        if (got > 0) {
-            kd.lost = 0;
-        } else if (n == 0 && ++kd.lost >= lostafter) {
-            kd.noevents = true;  // given up on: flips are asked without events from now on
-        }
-    }
-}
-
-bool away() { return kd.away; }
-
-}  // namespace rt::kms
-
-namespace {
-
-// Whether the console shows another terminal now.
-bool lookaway() {
-    if (kd.vt == 0) return false;
-    uint32_t now = activeterminal();
-    bool was = kd.away;
-    kd.away = now != 0 && now != kd.vt;
-    // Back on the program's terminal, whose display the console took over
-    // meanwhile: the program's picture again.
-    if (was && !kd.away && !kd.blanked) {
-        rt::kms::settle();
-        setcrtc(static_cast<int>(kd.shown));
-        dirty(kd.shown);
-    }
-    return kd.away;
-}
-
-}  // namespace
-
-namespace rt::kms {
-
-void show(uint32_t i) {
-    if (!kd.taken) return;
-    i &= 1;
-    if (lookaway() || kd.blanked) {
-        kd.shown = i;  // shown on the way back
-        return;
-    }
-    settle();
-    if (!kd.noflips && flip(i)) {
-        kd.shown = i;
-        return;
-    }
-    setcrtc(static_cast<int>(i));
-    dirty(i);
-    kd.shown = i;
-}
-
-void waitframe() {
-    if (!kd.taken) return;
-    int64_t before = monotonic();
-    drm_wait_vblank w{};
-    w.request.type = static_cast<drm_vblank_seq_type>(
-        _DRM_VBLANK_RELATIVE | ((kd.pipe << _DRM_VBLANK_HIGH_CRTC_SHIFT) & _DRM_VBLANK_HIGH_CRTC_MASK));
-    w.request.sequence = 1;
-    // Asked while blank too: the driver refuses it for a CRTC that is off,
-    // and the clock paces.
-    bool answered = request(DRM_IOCTL_WAIT_VBLANK, &w) == 0 && !kd.blanked && !kd.away;
-    bool flipping = kd.pending;
-    settle();
-    // A completion that a display's counter stamped is the frame's end too.
-    afterwait(kd.pacing, answered || (flipping && kd.countedevents >= 2), before, kd.shape.frametime);
-}
-
-void blank(bool on) {
-    if (!kd.taken || on == kd.blanked) return;
-    settle();
-    kd.blanked = on;
-    if (!on && lookaway()) return;
-    setcrtc(on ? -1 : static_cast<int>(kd.shown));
-    if (!on) dirty(kd.shown);
-}
-
-void giveback() {
-    if (!kd.taken) return;
-    settle();
-    restorecrtc();
-    closecard();
-}
 
 void reset() {
     giveback();
     failed = false;
-}
-
-void rescue() {
-    if (!kd.taken) return;
-    restorecrtc();
-    pf::ioctl(kd.fd, DRM_IOCTL_DROP_MASTER, nullptr);
-    for (dumb &b : kd.buffers)
-        if (b.map != nullptr) pf::munmap(b.map, b.size);
-    pf::close(kd.fd);
-    // Nothing of it is left to give back: no later reset may unmap or close
-    // what these numbers and addresses come to name.
-    kd = card{};
 }
 
 }  // namespace rt::kms

@@ -9,7 +9,6 @@
 #include "graphics/screen/emulate.h"
 #include "graphics/graphics.h"
 #include "graphics/screen/screen.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -77,20 +76,12 @@ void setpal(const std::array<uint16_t, 256> &table, int byte) {
 
 namespace rt {
 
-// The default palette into the registers and into the copy; false when the
-// driver refused it (then only an emulated screen shows these colours).
-bool loadpalette(int fd) {
+// The default palette into the copy, and from there where the screen takes it.
+bool loadpalette() {
     setpal(palblu, 0);
     setpal(palgrn, 1);
     setpal(palred, 2);
-    if (drawsemulated()) {
-        palettechanged(0, 256);
-        return true;
-    }
-    fb_cmap palstruc = {0, 256, const_cast<uint16_t *>(palred.data()),
-                        const_cast<uint16_t *>(palgrn.data()), const_cast<uint16_t *>(palblu.data()),
-                        nullptr};
-    return pf::ioctl(fd, FBIOPUTCMAP, &palstruc) == 0;
+    return palettechanged(0, 256);
 }
 
 void resetpalette() {
@@ -121,10 +112,7 @@ void intr90(int32_t index, int32_t red, int32_t green, int32_t blue) {
     palette[4 * i] = static_cast<uint8_t>(blue);
     palette[4 * i + 1] = static_cast<uint8_t>(green);
     palette[4 * i + 2] = static_cast<uint8_t>(red);
-    if (rt::drawsemulated())
-        rt::palettechanged(i, 1);
-    else
-        pf::ioctl(dseg.palfbfd, FBIOPUTCMAP, &dseg.regstruc);
+    rt::palettechanged(i, 1);
 }
 
 }  // extern "C"

@@ -471,5 +471,5 @@ TEST(Emulated, AnIdlePictureIsLookedAtRarelyYetAWriteShowsSoon) {
     }
     EXPECT_EQ(shown[20 * 640 + 20], 0xFFFFFFu);
     EXPECT_LE(waited, 500);
-    rt::givebackscreen();
+    rt::endscreen();
 }

@@ -236,12 +236,12 @@ TEST(Modes, TheFirmwaresDriverTakesEverySize) {
     for (auto c : cases) {
         rig::Stdout quiet;
         intr84(c.w, c.h, c.depth);
-        EXPECT_FALSE(rt::drawsemulated()) << c.w << "x" << c.h;
+        EXPECT_FALSE(rt::emulating()) << c.w << "x" << c.h;
         EXPECT_EQ(sim::fb().xres, uint32_t(c.w));
         EXPECT_EQ(sim::fb().yres, uint32_t(c.h));
         EXPECT_EQ(sim::fb().bits, c.bits);
     }
-    rt::givebackscreen();
+    rt::endscreen();
     char name[] = "prog";
     char *argv[] = {name, nullptr};
     rig::Stdin in("k");
@@ -282,7 +282,7 @@ TEST(Frames, TenWaitsTakeTenFramesOnEveryDriver) {
             else
                 intr84(640, 480, 32);
         }
-        ASSERT_EQ(rt::drawsemulated(), c.emulated) << c.name;
+        ASSERT_EQ(rt::emulating(), c.emulated) << c.name;
         intr98();  // the first, to a tick: the ten from there
         size_t sleeps = sim::made("clock_nanosleep");
         timespec a, b;
