@@ -1,18 +1,12 @@
 #include "clock.h"
 
 #include <errno.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 
 #include "settings.h"
 
 namespace simclock {
 
 namespace {
-
-constexpr int64_t defaultepoch = 946684800;  // 2000-01-01 00:00:00 UTC
-constexpr int64_t lastepoch = 5869584000;   // 2156-01-01 00:00:00 UTC
 
 struct state {
     kind how;
@@ -42,44 +36,11 @@ int64_t reading() {
 
 }  // namespace
 
-bool parse(const char *text, setting &out, const char *&why) {
-    out = {kind::real, 0};
-    why = nullptr;
-    if (text == nullptr) return true;
-    if (strcmp(text, "fast") == 0) {
-        out.how = kind::fast;
-        return true;
-    }
-    if (strncmp(text, "virtual", 7) != 0 || (text[7] != 0 && text[7] != ':')) {
-        why = "is virtual, virtual:EPOCH or fast";
-        return false;
-    }
-    out = {kind::virt, defaultepoch};
-    if (text[7] == 0) return true;
-    char *end = nullptr;
-    errno = 0;
-    long long epoch = strtoll(text + 8, &end, 10);
-    // The date record keeps the year as year - 1900 in a byte: 1970 to 2155
-    // is what a virtual clock can show from its start.
-    if (text[8] == 0 || *end != 0 || errno != 0 || epoch < 0 || epoch >= lastepoch) {
-        why = "virtual:EPOCH wants seconds since 1970, 0 to 5869583999 (2155-12-31 23:59:59 UTC)";
-        return false;
-    }
-    out.epoch = epoch;
-    return true;
-}
-
 void fromsettings() {
-    const char *c = settings::get().clock;
-    setting s;
-    const char *why;
-    if (!parse(c, s, why)) {
-        fprintf(stderr, "PIRT_SIM_CLOCK %s: %s\n", why, c);
-        exit(2);
-    }
-    startreal(s.how);
-    if (s.how != kind::virt) return;
-    timing.epoch = s.epoch * second;
+    const settings::record &set = settings::get();
+    startreal(set.clock);
+    if (set.clock != kind::virt) return;
+    timing.epoch = set.epoch * second;
     timing.step = 1000;
 }
 
@@ -124,6 +85,28 @@ bool sleep(clockid_t clock, int flags, const timespec &until) {
 bool frame() {
     if (timing.how == kind::virt) timing.vns = (timing.vns / frametime + 1) * frametime;
     return timing.how != kind::real;
+}
+
+int64_t monotonic() {
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * second + now.tv_nsec;
+}
+
+int64_t left(clockid_t clock, int flags, const timespec &until) {
+    int64_t t = int64_t{until.tv_sec} * second + until.tv_nsec;
+    if (!(flags & TIMER_ABSTIME)) return t;
+    timespec now;
+    ::clock_gettime(clock, &now);
+    return t - (int64_t{now.tv_sec} * second + now.tv_nsec);
+}
+
+// To an absolute deadline that no signal shortens.
+void sleeptotick() {
+    int64_t next = (monotonic() / frametime + 1) * frametime;
+    timespec until = {static_cast<time_t>(next / second), static_cast<long>(next % second)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
 }
 
 void reach(int64_t at) {

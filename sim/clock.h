@@ -20,17 +20,7 @@ enum class kind { real, fast, virt };
 
 constexpr int64_t second = 1000000000, frametime = second / 60;
 
-// A value of PIRT_SIM_CLOCK: its kind and, for the virtual clock, the
-// moment it starts at (seconds since 1970). False, with the reason, for one
-// it cannot take; null is the real clock.
-struct setting {
-    kind how;
-    int64_t epoch;
-};
-bool parse(const char *text, setting &out, const char *&why);
-
-// The kind and moment of PIRT_SIM_CLOCK, from the start again: real when
-// unset; a value it cannot take ends the process with a word.
+// The kind and moment of PIRT_SIM_CLOCK (settings.h), from the start again.
 void fromsettings();
 
 // The virtual clock, from the start again: the first reading of the time of
@@ -57,5 +47,15 @@ bool frame();
 // The clock at least at `at` nanoseconds: the virtual one moves there, the
 // others are waited for.
 void reach(int64_t at);
+
+// The system's monotonic clock, in nanoseconds: the real time that waits
+// take, whatever the kind (a page's turns, a display's ticks); and what is
+// left of a sleep, relative or to a deadline on `clock`, on the system's.
+int64_t monotonic();
+int64_t left(clockid_t clock, int flags, const timespec &until);
+
+// The system's monotonic clock slept to its next sixtieth of a second: a
+// display's wait that really waits (the old firmware's, and the viewer's).
+void sleeptotick();
 
 }  // namespace simclock

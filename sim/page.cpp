@@ -6,7 +6,9 @@
 #include <emscripten.h>
 #include <string.h>
 
+#include "clock.h"
 #include "keymap.h"
+#include "script.h"
 #include "sim.h"
 
 namespace {
@@ -15,9 +17,11 @@ namespace {
 constexpr size_t queued = 4096;
 uint8_t typed[queued];
 size_t head, tail;
-double lastturn;  // when the page last had its turn (milliseconds)
+int64_t lastturn;    // when the page last had its turn (nanoseconds of the system's monotonic clock)
 sighandler_t alarm;  // the program's SIGALRM handler
-double alarmat;      // when the one-shot timer is due (milliseconds), 0 when off
+int64_t alarmat;     // when the one-shot timer is due, 0 when off
+
+constexpr int64_t ms = 1000000;
 
 void type(const char *bytes, size_t n) {
     for (size_t i = 0; i < n && tail - head < queued; ++i) typed[tail++ % queued] = static_cast<uint8_t>(bytes[i]);
@@ -25,12 +29,41 @@ void type(const char *bytes, size_t n) {
 
 // The page's turn: its events are handled and its frame drawn, and the
 // program goes on after `ms` (0: at once after them).
-void turn(double ms) {
-    lastturn = emscripten_get_now();
-    emscripten_sleep(static_cast<unsigned>(ms));
-    if (alarmat != 0 && emscripten_get_now() >= alarmat && alarm != SIG_DFL && alarm != SIG_IGN && alarm != nullptr) {
+void turn(int64_t after) {
+    lastturn = simclock::monotonic();
+    emscripten_sleep(static_cast<unsigned>(after / ms));
+    if (alarmat != 0 && simclock::monotonic() >= alarmat && alarm != SIG_DFL && alarm != SIG_IGN && alarm != nullptr) {
         alarmat = 0;  // one-shot: the handler arms it again
         alarm(SIGALRM);
+    }
+}
+
+ssize_t read(void *buf, size_t n) {
+    while (head == tail) turn(10 * ms);
+    size_t k = 0;
+    for (; k < n && head != tail; ++k) static_cast<uint8_t *>(buf)[k] = typed[head++ % queued];
+    return static_cast<ssize_t>(k);
+}
+
+int waiting() {
+    if (head == tail && simclock::monotonic() - lastturn > 15 * ms) turn(0);
+    return static_cast<int>(tail - head);
+}
+
+// In turns of at most a frame, so that the timer's presents keep coming.
+void sleep(clockid_t clock, int flags, const timespec &until) {
+    int64_t end = simclock::monotonic() + simclock::left(clock, flags, until);
+    do {
+        int64_t left = end - simclock::monotonic();
+        turn(left > simclock::frametime ? simclock::frametime : left > 0 ? left : 0);
+    } while (simclock::monotonic() < end);
+}
+
+void timer(sighandler_t handler, const struct itimerval *value) {
+    if (handler != nullptr) alarm = handler;
+    if (value != nullptr) {
+        int64_t ns = (int64_t{value->it_value.tv_sec} * 1000000 + value->it_value.tv_usec) * 1000;
+        alarmat = ns > 0 ? simclock::monotonic() + ns : 0;
     }
 }
 
@@ -38,45 +71,12 @@ void turn(double ms) {
 
 namespace page {
 
+const input::source input = {"page", read, waiting, nullptr, nullptr, nullptr, nullptr, false, sleep, timer};
+
 bool on() {
     static int inpage = -1;
     if (inpage < 0) inpage = EM_ASM_INT({ return typeof window === 'object' && typeof document === 'object' ? 1 : 0; });
     return inpage == 1;
-}
-
-ssize_t read(void *buf, size_t n) {
-    while (head == tail) turn(10);
-    size_t k = 0;
-    for (; k < n && head != tail; ++k) static_cast<uint8_t *>(buf)[k] = typed[head++ % queued];
-    return static_cast<ssize_t>(k);
-}
-
-int waiting() {
-    if (head == tail && emscripten_get_now() - lastturn > 15) turn(0);
-    return static_cast<int>(tail - head);
-}
-
-void sleep(clockid_t clock, int flags, const timespec &until) {
-    double ms = until.tv_sec * 1e3 + until.tv_nsec / 1e6;
-    if (flags & TIMER_ABSTIME) {
-        timespec now{};
-        clock_gettime(clock, &now);
-        ms -= now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-    }
-    // In turns of at most a frame, so that the timer's presents keep coming.
-    double end = emscripten_get_now() + (ms > 0 ? ms : 0);
-    do {
-        double left = end - emscripten_get_now();
-        turn(left > 16 ? 16 : left > 0 ? left : 0);
-    } while (emscripten_get_now() < end);
-}
-
-void timer(sighandler_t handler, const struct itimerval *value) {
-    if (handler != nullptr) alarm = handler;
-    if (value != nullptr) {
-        double ms = value->it_value.tv_sec * 1e3 + value->it_value.tv_usec / 1e3;
-        alarmat = ms > 0 ? emscripten_get_now() + ms : 0;
-    }
 }
 
 }  // namespace page
@@ -117,15 +117,10 @@ EMSCRIPTEN_KEEPALIVE void pirtweb_key(int code, int down, int shifted, int text)
 }
 
 // The mouse moved by dx right and dy down with these buttons (1 left,
-// 2 right, 4 middle): its packets, at most 127 an axis each.
+// 2 right, 4 middle).
 EMSCRIPTEN_KEEPALIVE void pirtweb_mouse(int buttons, int dx, int dy) {
-    do {
-        int x = dx > 127 ? 127 : dx < -127 ? -127 : dx, y = dy > 127 ? 127 : dy < -127 ? -127 : dy;
-        int up = -y;
-        sim::mousepacket(static_cast<uint8_t>(0x08 | (buttons & 7) | (x < 0 ? 0x10 : 0) | (up < 0 ? 0x20 : 0)),
-                         static_cast<uint8_t>(x & 255), static_cast<uint8_t>(up & 255));
-        dx -= x, dy -= y;
-    } while (dx != 0 || dy != 0);
+    auto queue = [](const uint8_t p[3], int, int, void *) { return sim::mousebytes(p, 3); };
+    script::packets(dx, dy, buttons, queue, nullptr);
 }
 
 // The page has a mouse, a keyboard and a printer whose paper it keeps.

@@ -10,23 +10,19 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include "input.h"
+
 namespace page {
 
 bool on();  // running in a page; false under node and on every other target
 
-// Console input: at least one byte, waiting (with the page's turns) for it.
-ssize_t read(void *buf, size_t n);
-// Bytes waiting; a program that only polls still gives the page its turn
-// now and then.
-int waiting();
-
-// A sleep, relative or to a deadline on the clock, as the page's turns.
-void sleep(clockid_t clock, int flags, const timespec &until);
-
-// The interval timer, which the page has no signals for: the handler the
-// program set for SIGALRM (handler, when not null) and the one-shot timer's
-// value (value, when not null) are kept, and the handler is called when the
-// timer is due at the end of one of the page's turns.
-void timer(sighandler_t handler, const struct itimerval *value);
+// The page as the source of input (input.h): the console's bytes, which a
+// read waits for with the page's turns, and the bytes waiting (a program
+// that only polls still gives the page its turn now and then); a sleep,
+// relative or to a deadline, as the page's turns; and the interval timer,
+// which the page has no signals for: the handler the program set for
+// SIGALRM and the one-shot timer's value are kept, and the handler is
+// called when the timer is due at the end of one of the page's turns.
+extern const input::source input;
 
 }  // namespace page

@@ -305,11 +305,19 @@ size_t format(const event &ev, char *out, size_t room) {
     return size_t(n) < room ? size_t(n) : room;
 }
 
-void packet(const event &ev, uint8_t out[3]) {
-    int up = -ev.dy;
-    out[0] = static_cast<uint8_t>(0x08 | (ev.buttons & 7) | (ev.dx < 0 ? 0x10 : 0) | (up < 0 ? 0x20 : 0));
-    out[1] = static_cast<uint8_t>(ev.dx);
-    out[2] = static_cast<uint8_t>(up);
+int packets(int dx, int dy, int buttons, putpacket put, void *context) {
+    constexpr int most = 255;
+    int n = 0;
+    do {
+        int x = dx > most ? most : dx < -most ? -most : dx, y = dy > most ? most : dy < -most ? -most : dy;
+        int up = -y;
+        const uint8_t p[3] = {static_cast<uint8_t>(0x08 | (buttons & 7) | (x < 0 ? 0x10 : 0) | (up < 0 ? 0x20 : 0)),
+                              static_cast<uint8_t>(x), static_cast<uint8_t>(up)};
+        if (!put(p, x, y, context)) break;
+        ++n;
+        dx -= x, dy -= y;
+    } while (dx != 0 || dy != 0);
+    return n;
 }
 
 }  // namespace script

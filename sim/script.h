@@ -37,9 +37,15 @@ event *parsefile(const char *path, size_t *count, int *line, const char **why);
 // most, the end cut off if it does not fit); its length.
 size_t format(const event &ev, char *out, size_t room);
 
-// A mouse event's PS/2 packet, as /dev/input/mice gives it: the buttons and
-// the signs of both moves in the first byte, then the moves' low bytes, y
-// counted upward. dx and dy lie in -255 to 255.
-void packet(const event &ev, uint8_t out[3]);
+// A move of dx right and dy down with these buttons (1 left, 2 right,
+// 4 middle) as the PS/2 packets /dev/input/mice gives: the buttons and the
+// signs of both moves in the first byte, then the moves' low bytes, y
+// counted upward. As many packets as the move takes, each carrying at most
+// 255 an axis (a packet holds -256 to 255), and one for no move (the
+// buttons alone). put gets each packet with the part of the move it carries
+// and returns false to stop (a full queue); the packets put. The one
+// encoder of the session's scripts, the viewer and the web page.
+using putpacket = bool (*)(const uint8_t packet[3], int dx, int dy, void *context);
+int packets(int dx, int dy, int buttons, putpacket put, void *context);
 
 }  // namespace script

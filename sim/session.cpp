@@ -191,9 +191,8 @@ void apply(const event &ev) {
         break;
     case what::release: sim::keydown(ev.code, false); break;
     case what::mouse: {
-        uint8_t p[3];
-        script::packet(ev, p);
-        if (!sim::mousebytes(p, 3) && !play.mousefull) {
+        auto queue = [](const uint8_t p[3], int, int, void *) { return sim::mousebytes(p, 3); };
+        if (script::packets(ev.dx, ev.dy, ev.buttons, queue, nullptr) == 0 && !play.mousefull) {
             play.mousefull = true;
             fprintf(stderr, "PIRT_SIM_INPUT: line %d: the program has not read the mouse, whose queue is full: "
                             "packets that do not fit are dropped\n", ev.line);

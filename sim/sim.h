@@ -1,24 +1,9 @@
 // The simulated platform: a second implementation of the operating-system
 // seam, linked instead of the forwarding one into tests and desktop builds.
 // It serves the Pi's device paths from memory and passes every other path
-// and descriptor to the real system, recording each read and write.
-//
-// A desktop run takes its settings from the environment:
-//   PIRT_SIM_REDIRECT=/proc/cpuinfo=/path/to/file[:FROM=TO...]
-//   PIRT_SIM_FB=WIDTHxHEIGHTxBITS[bgr] the screen at start (1280x720x16); bgr
-//                                      puts blue in the high byte (24, 32 bits)
-//   PIRT_SIM_DRIVER=KIND[:PAGES]       the kind of framebuffer driver: legacy
-//                                      (the default), single, fixed (see below),
-//                                      or a display card: kms, kms:fbdev (kms())
-//   PIRT_SIM_FRAMES=folder             the picture shown at every vertical-blank
-//                                      wait, as folder/000.png, 001.png, ...
-//   PIRT_SIM_SCREENSHOT=file.png       the picture shown, written each time
-//                                      the screen geometry is about to change
-//                                      and, if it never changed since, when
-//                                      the runtime makes the screen a single
-//                                      page again at the end of the process:
-//                                      so the file ends up holding what the
-//                                      program left on the screen
+// and descriptor to the real system, recording each read and write. These
+// are its controls, for tests; a desktop run takes its settings from the
+// environment (settings.h lists them).
 #pragma once
 
 #include <stddef.h>
@@ -85,9 +70,6 @@ struct sleepasked {
     timespec until;
 };
 const sleepasked &lastsleep();
-// Sleeps to the next tick of a 60 Hz monotonic clock, to an absolute
-// deadline that a signal (the emulated screen's timer) never shortens.
-void sleeptotick();
 
 // The printer /dev/usb/lp0: absent, or present and accepting at most
 // `capacity` bytes in all (a write beyond that fails).

@@ -1,32 +1,37 @@
-// Between the seam and the simulated framebuffer.
+// The simulated framebuffer device /dev/fb0 (simfb.cpp): a driver of one of
+// the kinds a Pi has (sim.h), answering the requests the Linux framebuffer
+// answers over the simulated screen (monitor.h), whose memory file every
+// descriptor of it is.
 #pragma once
 
+#include <linux/fb.h>
 #include <stdint.h>
 
-#include "sim.h"
+#include "device.h"
 
 namespace simfb {
 
-void reset();         // present, at the start-up geometry of the environment or the default
-int open();           // a new descriptor of the screen, or -1 when absent
+void init();   // the screen and driver as the settings say, at the first need
+void reset();  // the same again: the start-up geometry of the settings, or the default
+bool present();  // there is a screen (sim::noframebuffer takes it away)
+// A new descriptor of the screen, set to the driver's operations, or -1
+// when absent.
+int open();
 int memfd();          // the screen's own descriptor, -1 when absent
 bool holds(int fd);   // fd is the screen's own descriptor
-bool ensure(uint64_t bytes);  // the screen's memory holds at least this many bytes; false past its limit
-int ioctl(unsigned long request, void *arg);
 
 // A vertical-blank wait, as the kind of waits set answers it (0 or -1 and
 // errno): counted, and a picture where the settings ask for one.
 int vblank();
 
-// The display's own driver (kms.cpp) beside the framebuffer: with hide,
-// /dev/fb0 is missing while the screen stays (the kernel without its
-// emulation); scanout shows a buffer of 0x00RRGGBB words (the first time,
-// the console's picture is kept); giveback shows the console's again, and
-// turnoff a black screen (a CRTC switched off); both send the picture they
-// replace to PIRT_SIM_SCREENSHOT first: at the end, what the program left.
+// The bitfields of the driver's pixels, as it reports them.
+void layout(fb_var_screeninfo &v);
+
+// The display card beside it: with hide, /dev/fb0 is missing while the
+// screen stays (the kernel without its emulation); scannedout says that the
+// card showed a buffer of its own on the screen, so that the end's single
+// page shows the console's picture, not the program's.
 void hide(bool on);
-void scanout(const uint8_t *pixels, uint32_t w, uint32_t h, uint32_t pitch);
-void giveback();
-void turnoff();
+void scannedout();
 
 }  // namespace simfb

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "clock.h"
 #include "viewlink.h"
 
 namespace {
@@ -111,7 +112,7 @@ void vblank() {
     __atomic_add_fetch(&v->vsyncs, 1, __ATOMIC_RELEASE);
     bump(v);
     bump(v);
-    sim::sleeptotick();
+    simclock::sleeptotick();
 }
 
 bool keys(uint8_t *bitmap) {

@@ -343,26 +343,24 @@ void send(const std::string &bytes) {
 }
 
 // PS/2 packets that bring the program's pointer to (x, y) of its screen,
-// with the buttons: at least one, at most 255 pixels each way a packet, y
-// counted upward.
+// with the buttons: at least one, each recorded as the move it carries.
+bool sendpacket(const uint8_t packet[3], int dx, int dy, void *buttons) {
+    if (write(v.mice, packet, 3) != 3) return false;  // a full FIFO: the program reads no mouse
+    script::event ev{};
+    ev.kind = script::what::mouse;
+    ev.dx = dx, ev.dy = dy, ev.buttons = *static_cast<int *>(buttons);
+    recordevent(ev);
+    v.px += dx;
+    v.py += dy;
+    return true;
+}
+
 void mouseto(int x, int y, int buttons) {
     int w = static_cast<int>(v.seen.xres), h = static_cast<int>(v.seen.yres);
     x = x < 0 ? 0 : x > w ? w : x;
     y = y < 0 ? 0 : y > h ? h : y;
-    do {
-        int dx = x - v.px, dy = y - v.py;
-        dx = dx > 255 ? 255 : dx < -255 ? -255 : dx;
-        dy = dy > 255 ? 255 : dy < -255 ? -255 : dy;
-        script::event ev{};
-        ev.kind = script::what::mouse;
-        ev.dx = dx, ev.dy = dy, ev.buttons = buttons & 7;
-        uint8_t packet[3];
-        script::packet(ev, packet);
-        if (write(v.mice, packet, 3) != 3) return;  // a full FIFO: the program reads no mouse
-        recordevent(ev);
-        v.px += dx;
-        v.py += dy;
-    } while (v.px != x || v.py != y);
+    buttons &= 7;
+    script::packets(x - v.px, y - v.py, buttons, sendpacket, &buttons);
 }
 
 int sdlbuttons(uint32_t state) {

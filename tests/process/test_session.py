@@ -106,6 +106,18 @@ with tempfile.TemporaryDirectory() as tmp:
     late = run(tmp / "late", "frame 5 keys \"a\"\nframe 2 keys \"b\"\n")
     expect(late.returncode == 2 and b":2:" in late.stderr, "events out of order are a mistake", repr(late.stderr))
 
+    # A setting's value it cannot take: the process stops before the program
+    # starts, naming the setting, the value and what it takes.
+    for name, value, takes in (("PIRT_SIM_DRIVER", "bogus", b"kms:fbdev"),
+                               ("PIRT_SIM_FB", "100000x100000x32", b"WIDTHxHEIGHTxBITS"),
+                               ("PIRT_SIM_CLOCK", "virtual:12x", b"virtual:EPOCH"),
+                               ("PIRT_SIM_REFUSE", "nosuchcall:0:5", b"a call of the seam")):
+        r = run(tmp / "refused", "frame 0 keys \"x\"\n", env={name: value})
+        said = f"pirt: {name}={value}: it takes ".encode()
+        expect(r.returncode == 2 and r.stderr.startswith(said) and takes in r.stderr and text(r) == "",
+               f"{name}={value} is refused with a word before the program starts",
+               f"{r.returncode} {r.stderr!r} {r.stdout[-100:]!r}")
+
     # A lock key pressed in the script toggles its lock, as on a keyboard.
     locked = run(tmp / "locked", SCRIPT.replace("frame 8 press KEY_LEFTSHIFT\n",
                                                 "frame 8 press KEY_LEFTSHIFT\nframe 8 press KEY_CAPSLOCK\n"))
@@ -116,8 +128,9 @@ with tempfile.TemporaryDirectory() as tmp:
     # More mouse packets at once than the mouse's queue holds (64 KiB): the
     # program runs on, the packets that do not fit are dropped with a word.
     flood = run(tmp / "flood", "frame 0 mouse 1 0\n" * 25000 + "frame 30 shot c.png\n")
-    expect(flood.returncode == 0 and b"queue is full" in flood.stderr and (tmp / "flood" / "c.png").exists(),
-           "a mouse backlog is dropped with a word, and the program goes on", f"{flood.returncode} {flood.stderr[-300:]!r}")
+    expect(flood.returncode == 0 and flood.stderr.count(b"queue is full") == 1 and (tmp / "flood" / "c.png").exists(),
+           "a mouse backlog is dropped with one word, and the program goes on",
+           f"{flood.returncode} {flood.stderr[-300:]!r}")
     # A shot before the program's first call: the screen as it starts.
     early = run(tmp / "early", "frame 0 shot z.png\n")
     zw = png_pixels(tmp / "early" / "z.png")[:2] if (tmp / "early" / "z.png").exists() else None

@@ -69,30 +69,42 @@ TEST(Mouse, PacketsBecomeMovesAndButtons) {
     }
 }
 
-// The one writer of packets (scripts and the viewer) against the runtime's
-// reader: every sign, the buttons, the largest moves.
-TEST(Mouse, ScriptedMovesArriveAsTheyWereWritten) {
+// The one encoder of packets (scripts, the viewer and the web page)
+// against the runtime's reader: every sign, the buttons, the largest move a
+// packet carries, and moves split into as many packets as they take.
+TEST(Mouse, MovesArriveAsTheyWereWrittenInAsManyPacketsAsTheyTake) {
     startup();
     struct {
-        int dx, dy, buttons;
+        int dx, dy, buttons, packets;
     } moves[] = {
-        {5, 3, 0},     {-1, -1, 1}, {0, 7, 2},   {-7, 0, 4},   {255, 255, 7},
-        {-255, -255, 0}, {200, -3, 3}, {-4, 120, 5}, {0, 0, 0}, {1, -1, 0},
+        {5, 3, 0, 1},      {-1, -1, 1, 1},   {0, 7, 2, 1},      {-7, 0, 4, 1},     {255, 255, 7, 1},
+        {-255, -255, 0, 1}, {200, -3, 3, 1}, {-4, 120, 5, 1},   {0, 0, 0, 1},      {1, -1, 0, 1},
+        {256, -256, 1, 2}, {-600, 200, 2, 3}, {0, 0, 4, 1},     {700, -400, 0, 3}, {-510, 0, 6, 2},
+    };
+    struct sum {
+        int dx, dy, n;
+    };
+    auto queue = [](const uint8_t p[3], int dx, int dy, void *into) {
+        sum &s = *static_cast<sum *>(into);
+        s.dx += dx, s.dy += dy, ++s.n;
+        return dx >= -255 && dx <= 255 && dy >= -255 && dy <= 255 && sim::mousebytes(p, 3);
     };
     int32_t x = 640, y = 360;
     for (auto m : moves) {
-        script::event ev{};
-        ev.kind = script::what::mouse;
-        ev.dx = m.dx, ev.dy = m.dy, ev.buttons = m.buttons;
-        uint8_t p[3];
-        script::packet(ev, p);
-        sim::mousebytes(p, 3);
-        pos got = where();
+        sum s{};
+        EXPECT_EQ(script::packets(m.dx, m.dy, m.buttons, queue, &s), m.packets) << m.dx << "," << m.dy;
+        EXPECT_EQ(s.n, m.packets);
+        EXPECT_EQ(s.dx * 10000 + s.dy, m.dx * 10000 + m.dy) << "the parts carried add up to the move";
+        pos got{};
+        for (int i = 0; i < m.packets; ++i) got = where();  // a packet a read
         x += m.dx, y += m.dy;
         EXPECT_EQ(got.x, x) << m.dx << "," << m.dy;
         EXPECT_EQ(got.y, y) << m.dx << "," << m.dy;
         EXPECT_EQ(got.buttons, m.buttons) << m.dx << "," << m.dy;
     }
+    // A full queue stops the rest of a move.
+    auto refuse = [](const uint8_t *, int, int, void *) { return false; };
+    EXPECT_EQ(script::packets(1000, 0, 0, refuse, nullptr), 0);
 }
 
 TEST(Mouse, PositionIsClampedToOnePastTheScreen) {

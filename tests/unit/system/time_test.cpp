@@ -84,44 +84,4 @@ TEST(Time, TheDatePast2038) {
     }
 }
 
-// PIRT_SIM_CLOCK's values: those a date record can show from the start
-// are taken, the rest refused with a reason.
-TEST(Time, VirtualClockSettings) {
-    struct {
-        const char *text;
-        bool taken;
-        simclock::kind how;
-        int64_t epoch;
-    } cases[] = {
-        {nullptr, true, simclock::kind::real, 0},
-        {"fast", true, simclock::kind::fast, 0},
-        {"virtual", true, simclock::kind::virt, 946684800},
-        {"virtual:0", true, simclock::kind::virt, 0},
-        {"virtual:4102444800", true, simclock::kind::virt, 4102444800},
-        {"virtual:5869583999", true, simclock::kind::virt, 5869583999},
-        {"virtual:5869584000", false, simclock::kind::real, 0},
-        {"virtual:-1", false, simclock::kind::real, 0},
-        {"virtual:", false, simclock::kind::real, 0},
-        {"virtual:12x", false, simclock::kind::real, 0},
-        {"virtual:99999999999999999999", false, simclock::kind::real, 0},
-        {"virtualx", false, simclock::kind::real, 0},
-        {"slow", false, simclock::kind::real, 0},
-    };
-    for (const auto &c : cases) {
-        simclock::setting s;
-        const char *why = nullptr;
-        bool taken = simclock::parse(c.text, s, why);
-        const char *name = c.text ? c.text : "(unset)";
-        ASSERT_EQ(taken, c.taken) << name;
-        if (!taken) {
-            EXPECT_NE(why, nullptr) << name;
-            continue;
-        }
-        EXPECT_EQ(s.how, c.how) << name;
-        if (c.how == simclock::kind::virt) {
-            EXPECT_EQ(s.epoch, c.epoch) << name;
-        }
-    }
-}
-
 }  // namespace

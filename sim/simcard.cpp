@@ -3,9 +3,9 @@
 // kernel does, with the ways real drivers differ chosen by a test (flip
 // events at once, at the next vertical blank or never; master held by
 // another process; render-only cards first; the console on another
-// terminal). What the CRTC shows goes to the simulated screen (simfb), so
-// that pictures, the viewer and the golden tests see it.
-#include "simkms.h"
+// terminal). What the CRTC shows goes to the simulated screen (monitor.h),
+// so that pictures, the viewer and the golden tests see it.
+#include "simcard.h"
 
 #include <errno.h>
 #include <linux/vt.h>
@@ -18,6 +18,7 @@
 #include "graphics/screen/drm.h"
 #include "clock.h"
 #include "memfile.h"
+#include "monitor.h"
 #include "settings.h"
 #include "sim.h"
 #include "simfb.h"
@@ -98,7 +99,7 @@ void scannow() {
     if (!card.crtcon || b == nullptr) return;
     void *m = memfile::map(card.fd, b->size, b->offset);
     if (m == MAP_FAILED) return;
-    simfb::scanout(static_cast<uint8_t *>(m), b->width, b->height, b->pitch);
+    monitor::scanout(static_cast<uint8_t *>(m), b->width, b->height, b->pitch);
     memfile::unmap(m, b->size);
 }
 
@@ -165,7 +166,7 @@ int setcrtc(const drm_mode_crtc &c) {
         card.crtcfb = 0;
         card.rec.crtcon = false;
         if (card.unscanned) scannow();
-        if (card.rec.taken) simfb::turnoff();
+        if (card.rec.taken) monitor::turnoff();
         return 0;
     }
     buffer *b = byfb(c.fb_id);
@@ -179,7 +180,7 @@ int setcrtc(const drm_mode_crtc &c) {
     if (console) {
         card.rec.restored = true;
         if (card.unscanned) scannow();
-        simfb::giveback();
+        monitor::giveback();
     } else {
         card.rec.taken = true;
         scan();
@@ -306,7 +307,7 @@ void vtswitch(uint32_t vt) {
     if (leaving && card.unscanned) scannow();
     if (leaving && card.fbdev && card.rec.taken) {
         card.crtcfb = consolefb;
-        simfb::giveback();
+        monitor::giveback();
     }
     (void)back;  // the console keeps the display until the program shows its picture again
 }
@@ -315,38 +316,9 @@ const kmsrecord &kmsstate() { return card.rec; }
 
 }  // namespace sim
 
-namespace simkms {
+namespace {
 
-void reset() {
-    clear();
-    const char *kind = settings::get().driver;
-    if (kind != nullptr && strcmp(kind, "kms") == 0) configure(true, false);
-    if (kind != nullptr && strcmp(kind, "kms:fbdev") == 0) configure(true, true);
-}
-
-int open(const char *path) {
-    int n;
-    if (sscanf(path, "/dev/dri/card%d", &n) != 1) return -2;
-    if (!card.on || n < 0 || n > card.renderonly) return fail(ENOENT);
-    if (card.fd < 0) card.fd = memfile::make("card");
-    if (card.fd < 0) return -1;
-    int fd = memfile::another(card.fd);
-    if (fd >= 0 && n < card.renderonly) {
-        // A render-only card: a descriptor the requests refuse.
-        close(fd);
-        fd = memfile::make("render");
-    }
-    if (fd >= 0 && n == card.renderonly) ++card.rec.opens;
-    return fd;
-}
-
-int memfd() { return card.fd; }
-
-void flush() {
-    if (card.unscanned) scannow();
-}
-
-int ioctl(unsigned long request, void *arg) {
+int cardioctl(int, unsigned long request, void *arg) {
     switch (request) {
     case DRM_IOCTL_SET_MASTER:
         if (card.othermaster) return fail(EBUSY);
@@ -391,15 +363,7 @@ int ioctl(unsigned long request, void *arg) {
     return fail(EINVAL);
 }
 
-int terminalstate(void *arg) {
-    if (!card.on) return fail(ENOTTY);
-    auto *st = static_cast<vt_stat *>(arg);
-    *st = vt_stat{};
-    st->v_active = static_cast<unsigned short>(card.vt);
-    return 0;
-}
-
-ssize_t read(void *buf, size_t n) {
+ssize_t cardread(int, void *buf, size_t n) {
     if (!eventready()) return fail(EAGAIN);
     drm_event_vblank v{};
     v.base.type = DRM_EVENT_FLIP_COMPLETE;
@@ -415,7 +379,8 @@ ssize_t read(void *buf, size_t n) {
     return sizeof v;
 }
 
-int poll(int timeout) {
+// 1 when an event can be read, after waiting up to timeout ms for it.
+int waitevent(int timeout) {
     if (eventready()) return 1;
     bool coming = card.pending && card.flipkind != sim::flips::never;
     int64_t until = simclock::elapsed() + int64_t{timeout} * 1000000;
@@ -427,5 +392,57 @@ int poll(int timeout) {
     return 0;
 }
 
+// The runtime polls the card alone, for its next event.
+int cardpoll(struct pollfd *fds, nfds_t n, int timeout) {
+    if (n != 1) return ::poll(fds, n, timeout);
+    int r = waitevent(timeout);
+    fds[0].revents = r > 0 ? POLLIN : 0;
+    return r;
+}
 
-}  // namespace simkms
+}  // namespace
+
+namespace simcard {
+
+const device::ops ops = {"card", cardread, nullptr, cardioctl, cardpoll, nullptr};
+
+void reset() {
+    clear();
+    const settings::record &set = settings::get();
+    if (set.card) configure(true, set.cardfbdev);
+}
+
+int open(const char *path) {
+    int n;
+    if (sscanf(path, "/dev/dri/card%d", &n) != 1) return -2;
+    if (!card.on || n < 0 || n > card.renderonly) return fail(ENOENT);
+    if (card.fd < 0) card.fd = memfile::make("card");
+    if (card.fd < 0) return -1;
+    int fd = memfile::another(card.fd);
+    if (fd >= 0 && n < card.renderonly) {
+        // A render-only card: a descriptor the requests refuse.
+        close(fd);
+        fd = memfile::make("render");
+    }
+    if (fd >= 0 && n == card.renderonly) {
+        ++card.rec.opens;
+        device::attach(fd, &ops);
+    }
+    return fd;
+}
+
+int memfd() { return card.fd; }
+
+void flush() {
+    if (card.unscanned) scannow();
+}
+
+int terminalstate(void *arg) {
+    if (!card.on) return fail(ENOTTY);
+    auto *st = static_cast<vt_stat *>(arg);
+    *st = vt_stat{};
+    st->v_active = static_cast<unsigned short>(card.vt);
+    return 0;
+}
+
+}  // namespace simcard

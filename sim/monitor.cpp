@@ -1,0 +1,243 @@
+// The simulated screen and its pictures (monitor.h).
+#include "monitor.h"
+
+#include <errno.h>
+#include <linux/fb.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO_UNUSED
+#include <stb_image_write.h>
+
+#include "graphics/screen/pixels.h"
+#include "memfile.h"
+#include "settings.h"
+#include "simcard.h"
+#include "simfb.h"
+#include "simview.h"
+
+namespace {
+
+// The driver's memory: like a real one it has a limit, and refuses a
+// geometry or a mapping beyond it.
+constexpr uint64_t memorylimit = uint64_t{1} << 30;
+
+struct monitorstate {
+    int fd = -1;       // the memory file; every open of /dev/fb0 is a copy of it
+    uint32_t pad = 0;  // bytes added to every row's length
+    sim::screen s{};
+    bool bgr = false;
+    uint8_t *memview = nullptr;  // screenmemory()'s mapping
+    size_t memviewlen = 0;
+    // The console's picture while the screen shows the card's buffers.
+    uint8_t *console = nullptr;  // malloc'd: programs linking this are C programs too
+    size_t consolelen = 0;
+    sim::screen consolescreen{};
+    bool takenover = false;
+};
+
+monitorstate mon;
+
+size_t screenbytes() { return size_t{mon.s.linelength} * mon.s.yvres; }
+
+// The memory file's bytes, mapped for a moment.
+struct mapped {
+    uint8_t *p;
+    size_t n;
+    explicit mapped(size_t bytes) : n(bytes) {
+        void *m = bytes == 0 ? MAP_FAILED : memfile::map(mon.fd, bytes, 0);
+        p = m == MAP_FAILED ? nullptr : static_cast<uint8_t *>(m);
+    }
+    ~mapped() {
+        if (p != nullptr) memfile::unmap(p, n);
+    }
+    mapped(const mapped &) = delete;
+    mapped &operator=(const mapped &) = delete;
+};
+
+// A component of a pixel as 8 bits, by its bitfield, widened as a display
+// widens it (the runtime's own rule).
+uint32_t component(uint32_t v, const fb_bitfield &f) {
+    uint32_t max = (1u << f.length) - 1;
+    return rt::widenbits((v >> f.offset) & max, f.length);
+}
+
+uint32_t rgb(const uint8_t *p, const fb_var_screeninfo &f) {
+    const sim::screen &s = mon.s;
+    if (s.bits == 8) return (s.red[*p] >> 8) << 16 | (s.green[*p] >> 8) << 8 | s.blue[*p] >> 8;
+    uint32_t v = 0;
+    memcpy(&v, p, s.bits / 8);
+    return component(v, f.red) << 16 | component(v, f.green) << 8 | component(v, f.blue);
+}
+
+}  // namespace
+
+namespace monitor {
+
+void make(uint32_t width, uint32_t height, uint32_t vheight, uint32_t bits, uint32_t pad) {
+    if (mon.fd < 0) mon.fd = simview::screenfile();  // a viewer's, shared with it
+    if (mon.fd < 0) mon.fd = memfile::make("fb0");
+    mon.pad = pad;
+    sim::screen &s = mon.s;
+    sim::screen was = s;
+    s = sim::screen{};
+    memcpy(s.red, was.red, sizeof s.red);  // the palette registers are the driver's, and stay
+    memcpy(s.green, was.green, sizeof s.green);
+    memcpy(s.blue, was.blue, sizeof s.blue);
+    s.vsyncs = was.vsyncs;
+    s.cmapwrites = was.cmapwrites;
+    s.blanked = was.blanked;
+    s.xres = s.xvres = width;
+    s.yres = height;
+    s.yvres = vheight;
+    s.bits = bits;
+    s.linelength = width * (bits / 8) + pad;
+    if (!ensure(uint64_t{s.linelength} * vheight)) abort();  // a screen too large to simulate
+    told();
+}
+
+sim::screen &screen() { return mon.s; }
+int memfd() { return mon.fd; }
+bool fits(uint64_t bytes) { return bytes <= memorylimit; }
+bool ensure(uint64_t bytes) { return fits(bytes) && memfile::grow(mon.fd, bytes); }
+uint32_t pad() { return mon.pad; }
+bool bgr() { return mon.bgr; }
+void setbgr(bool on) { mon.bgr = on; }
+
+void told() { simview::publish(mon.s, mon.bgr); }
+
+void shot() {
+    if (const char *path = settings::get().screenshot) sim::screenshot(path);
+}
+
+// PIRT_SIM_FRAMES: a picture at every vertical-blank wait, numbered.
+void frame() {
+    static unsigned n;
+    const char *folder = settings::get().frames;
+    if (folder == nullptr) return;
+    char path[4096];
+    snprintf(path, sizeof path, "%s/%03u.png", folder, n++);
+    sim::screenshot(path);
+}
+
+void scanout(const uint8_t *pixels, uint32_t w, uint32_t h, uint32_t pitch) {
+    simfb::init();
+    if (!mon.takenover) {
+        // What the console showed, for when it gets the display back.
+        mon.takenover = true;
+        simfb::scannedout();  // the end's single page shows the console, not the program's picture
+        mon.consolescreen = mon.s;
+        mapped m(screenbytes());
+        free(mon.console);
+        mon.console = m.p != nullptr ? static_cast<uint8_t *>(malloc(m.n)) : nullptr;
+        mon.consolelen = mon.console != nullptr ? m.n : 0;
+        if (mon.console != nullptr) memcpy(mon.console, m.p, m.n);
+    }
+    if (mon.s.xres != w || mon.s.yres != h || mon.s.bits != 32 || mon.pad != 0) make(w, h, h, 32, 0);
+    mapped m(screenbytes());
+    if (m.p == nullptr) return;
+    for (uint32_t y = 0; y < h; ++y) memcpy(m.p + size_t{y} * w * 4, pixels + size_t{y} * pitch, size_t{w} * 4);
+    told();
+}
+
+void turnoff() {
+    simfb::init();
+    shot();  // what the program left, if it is the end
+    mapped m(screenbytes());
+    if (m.p != nullptr) memset(m.p, 0, m.n);
+    told();
+}
+
+void giveback() {
+    simfb::init();
+    if (!mon.takenover) return;
+    shot();  // what the program left
+    mon.takenover = false;
+    const sim::screen was = mon.consolescreen;
+    make(was.xres, was.yres, was.yvres, was.bits, was.linelength - was.xres * (was.bits / 8));
+    mon.s.yoffset = was.yoffset;
+    mapped m(screenbytes());
+    if (m.p != nullptr) {
+        if (mon.consolelen < m.n)
+            memset(m.p, 0, m.n);
+        else
+            memcpy(m.p, mon.console, m.n);
+    }
+    told();
+}
+
+bool takenover() { return mon.takenover; }
+
+void reset() {
+    if (mon.memview != nullptr) memfile::unmap(mon.memview, mon.memviewlen);
+    mon.memview = nullptr;
+    mon.memviewlen = 0;
+    free(mon.console);
+    mon.console = nullptr;
+    mon.consolelen = 0;
+    mon.takenover = false;
+    mon.bgr = false;
+    mon.s = sim::screen{};
+}
+
+}  // namespace monitor
+
+namespace sim {
+
+const screen &fb() {
+    simcard::flush();
+    return mon.s;
+}
+
+bool visible(uint32_t *pixels, size_t max) {
+    simfb::init();
+    simcard::flush();
+    if (!simfb::present() || mon.s.bits == 0) return false;
+    mapped m(screenbytes());
+    if (m.p == nullptr) return false;
+    fb_var_screeninfo f;
+    simfb::layout(f);
+    const uint8_t *base = m.p + uint64_t{mon.s.yoffset} * mon.s.linelength;
+    size_t n = 0;
+    for (uint32_t y = 0; y < mon.s.yres; ++y)
+        for (uint32_t x = 0; x < mon.s.xres && n < max; ++x)
+            pixels[n++] = rgb(base + uint64_t{y} * mon.s.linelength + x * (mon.s.bits / 8), f);
+    return true;
+}
+
+uint8_t *screenmemory(size_t bytes) {
+    simfb::init();
+    simcard::flush();
+    if (!simfb::present()) return nullptr;
+    if (mon.memview != nullptr) memfile::unmap(mon.memview, mon.memviewlen);
+    if (!monitor::ensure(bytes)) return nullptr;
+    mon.memviewlen = static_cast<size_t>(memfile::size(mon.fd));
+    void *m = memfile::map(mon.fd, mon.memviewlen, 0);
+    mon.memview = m == MAP_FAILED ? nullptr : static_cast<uint8_t *>(m);
+    return mon.memview;
+}
+
+bool screenshot(const char *path) {
+    simfb::init();  // a shot before the program's first call: the screen at start
+    simcard::flush();
+    size_t n = size_t{mon.s.xres} * mon.s.yres;
+    if (n == 0) return false;
+    uint32_t *pixels = static_cast<uint32_t *>(malloc(n * 4 + 1));
+    uint8_t *rgbbytes = static_cast<uint8_t *>(malloc(n * 3 + 1));
+    bool ok = pixels && rgbbytes && visible(pixels, n);
+    for (size_t i = 0; ok && i < n; ++i) {
+        rgbbytes[3 * i] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgbbytes[3 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgbbytes[3 * i + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    ok = ok && stbi_write_png(path, static_cast<int>(mon.s.xres), static_cast<int>(mon.s.yres), 3, rgbbytes,
+                              static_cast<int>(mon.s.xres * 3)) != 0;
+    free(pixels);
+    free(rgbbytes);
+    return ok;
+}
+
+}  // namespace sim

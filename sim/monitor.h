@@ -1,0 +1,48 @@
+// The simulated screen itself: the memory the display shows, in a memory
+// file, with its geometry and palette registers (sim::screen); what it
+// shows, read through the palette or the pixels' bitfields, as pictures
+// (sim::visible, sim::screenshot, PIRT_SIM_SCREENSHOT, PIRT_SIM_FRAMES) and
+// to the viewer. The framebuffer device (simfb.cpp) changes it as a driver
+// does; the display card (simcard.cpp) shows its buffers on it by scanning
+// them out, the console's picture kept meanwhile.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "sim.h"
+
+namespace monitor {
+
+// A screen of this geometry with every row padded by `pad` bytes, in the
+// memory file made at the first call (a viewer's, where one is linked).
+void make(uint32_t width, uint32_t height, uint32_t vheight, uint32_t bits, uint32_t pad);
+sim::screen &screen();  // its record, which the driver changes
+int memfd();            // its memory file, -1 before the first make
+bool ensure(uint64_t bytes);  // the memory at least this long; false past the driver's limit
+bool fits(uint64_t bytes);    // within that limit
+uint32_t pad();
+bool bgr();  // 24 and 32-bit pixels store blue in the high byte
+void setbgr(bool on);
+
+// What the screen shows changed: a viewer is told.
+void told();
+
+// The pictures the settings ask for: the shown page as PIRT_SIM_SCREENSHOT,
+// and the next of PIRT_SIM_FRAMES (at a vertical-blank wait).
+void shot();
+void frame();
+
+// A display buffer of 0x00RRGGBB words scanned out onto the screen (the
+// first time, the console's picture is kept); the console's picture shown
+// again; a black screen (a display switched off). The last two shoot the
+// picture they replace first: at the end, what the program left.
+void scanout(const uint8_t *pixels, uint32_t w, uint32_t h, uint32_t pitch);
+void giveback();
+void turnoff();
+bool takenover();  // a buffer of the card's is on the screen, not the console's
+
+// Back to no screen at all (the platform's reset makes the next).
+void reset();
+
+}  // namespace monitor
