@@ -338,7 +338,8 @@ void linesrow() {
     bench::row("1000 lines at 16 / Bresenham in C, per point", mine, plain);
 }
 
-void graphics() {
+// Horizontal lines at each depth against memset, and a translucent one.
+void spanlines() {
     static const int32_t depths[] = {8, 16, 32};
     for (int32_t depth : depths) {
         int32_t size = screen(depth);
@@ -377,6 +378,10 @@ void graphics() {
         }
     }, lines);
     bench::row("translucent 1280-pixel line at 32 / scalar blend loop", translucent, loop);
+}
+
+// An image copy against memcpy of its rows, the clear against memset.
+void blocks() {
     screen(16);
     static std::vector<uint8_t> img(256 * 256 * 2, 0x5A);
     auto [copy, rows] = bench::pair([] {
@@ -399,6 +404,10 @@ void graphics() {
         }
     }, 50);
     bench::row("intrinsic 40 clear 1280x720x16 / memset", clear, set, "ns ");
+}
+
+// Plots against a plain store and a blend inline; and the points a second.
+void plots() {
     constexpr long plots = 1 << 20;
     auto [plot, store] = bench::pair([] {
         for (long i = 0; i < plots; ++i) intr41(static_cast<int32_t>(i & 1023), static_cast<int32_t>((i >> 10) & 511), 0x1234);
@@ -444,6 +453,12 @@ void graphics() {
         }
     }, 100 * 720);
     bench::say("%-56s %10.1f M/s\n", "  diagonal-line points per second at 16", 1e-6 / diag);
+}
+
+void graphics() {
+    spanlines();
+    blocks();
+    plots();
     linesrow();
 }
 

@@ -59,14 +59,15 @@ if $count; then
     # Exact instruction counts: a plugin of the emulator's, built here with
     # the host's compiler.
     gcc -shared -fPIC -O2 -o "$dir/count.so" bench/count/plugin.c
-    exec python3 bench/count/count.py "$PWD/$dir/count.so" "$dir/bench/count/pirtcount"
+    exec python3 bench/count/count.py "$PWD/$dir/count.so" "$dir/bench/count/pirtcount" "$(cat "$dir/emulator")"
 fi
 # Five runs, each a process of its own, give each row's median and its
 # spread (PIRT_BENCH_RUNS sets how many).
 runs=${PIRT_BENCH_RUNS:-5}
 if [[ $flavour == armhf ]]; then
     # The report group starts processes of the host: left out here.
-    python3 bench/table.py "${PIRT_BENCH_RUNS:-1}" qemu-arm -cpu cortex-a7 "$dir/bench/pirtbench" "" "" "$@"
+    # shellcheck disable=SC2046  # the emulator's command is words
+    python3 bench/table.py "${PIRT_BENCH_RUNS:-1}" $(cat "$dir/emulator") "$dir/bench/pirtbench" "" "" "$@"
 else
     python3 bench/table.py "$runs" "$dir/bench/pirtbench" "$PWD/$dir" "$PWD/tests/fixtures/cpuinfo/pi3b.txt" "$@"
 fi

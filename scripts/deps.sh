@@ -38,6 +38,15 @@ can_be_root() {
     [ "$(id -u)" -eq 0 ] || { command -v sudo >/dev/null && sudo -n true 2>/dev/null; }
 }
 
+# Whether the package is installed for this machine's own architecture (or
+# for all): another architecture's copy alone (libsdl2-dev:i386) is not the
+# one the build finds.
+installed() {
+    local native
+    native=$(dpkg --print-architecture)
+    dpkg-query -W -f='${Status} ${Architecture}\n' "$1" 2>/dev/null | grep -qE "^install ok installed ($native|all)\$"
+}
+
 # need_packages WHO PACKAGE...: one check of the whole list; when something
 # is missing, one install as root, or else one message with the complete
 # command to paste and a stop.
@@ -45,7 +54,7 @@ need_packages() {
     local who=$1 missing=() p
     shift
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+        installed "$p" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     if ! can_be_root; then

@@ -5,13 +5,13 @@ counting plugin; the difference over 10 repetitions, per pixel (per
 character for text), is the path's own cost. Each blend path is counted
 with the NEON form and with the scalar form of a board without NEON.
 
-usage: count.py PLUGIN PROGRAM"""
+usage: count.py PLUGIN PROGRAM EMULATOR (the emulator's command, as one word)"""
 import os
 import subprocess
 import sys
 import tempfile
 
-plugin, program = sys.argv[1:3]
+plugin, program, emulator = sys.argv[1], sys.argv[2], sys.argv[3].split()
 def linepoints():
     """The points of pirtcount's 1000 lines (its walk: the same generator)."""
     s, points = 12345, 0
@@ -43,7 +43,7 @@ paths = [  # path, units per repetition, unit, counted in both forms, the aim wi
 
 def count(args):
     with tempfile.NamedTemporaryFile("r", suffix=".txt") as out:
-        r = subprocess.run(["qemu-arm", "-cpu", "cortex-a7", "-plugin", f"{plugin},out={out.name}", program] + args,
+        r = subprocess.run(emulator + ["-plugin", f"{plugin},out={out.name}", program] + args,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         if r.returncode != 0:
             sys.exit(f"count: {' '.join(args)} failed: {r.stderr}")
@@ -54,7 +54,7 @@ def per(path, units, extra):
     return (count([path, "11"] + extra) - count([path, "1"] + extra)) / (10 * units)
 
 
-print("ARM instructions executed (qemu-arm -cpu cortex-a7, counted exactly by a plugin):\n")
+print(f"ARM instructions executed ({' '.join(emulator)}, counted exactly by a plugin):\n")
 print(f"{'path':12s} {'unit':10s} {'NEON':>10s} {'scalar':>10s} {'aim':>8s}")
 # The plots' own cost: the stepping of their points taken off.
 stepping = per("steps", 1280, [])

@@ -322,7 +322,7 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--cache", default=None)
     ap.add_argument("--out", default=None)
-    ap.add_argument("--emulator", default="qemu-arm -cpu cortex-a7")
+    ap.add_argument("--emulator", required=True, help="the armhf flavour's, as its toolchain file names it")
     ap.add_argument("--timeout", type=float, default=200)
     a = ap.parse_args()
     a.cache = a.cache or os.path.join(a.build, "board-cache")

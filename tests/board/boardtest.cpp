@@ -76,10 +76,8 @@ void geometry(int32_t w, int32_t h, int32_t depth, const char *tag) {
     snap(tag);
 }
 
-}  // namespace
-
-extern "C" int32_t progrm(void) {
-    // The start-up screen as the driver has it, and the console's escapes.
+// The start-up screen as the driver has it, and the console's escapes.
+void startstage() {
     say(0, "@@START ");
     intr11(0, dseg.scrwidth0);
     intr8(0, ' ');
@@ -92,8 +90,11 @@ extern "C" int32_t progrm(void) {
     host("CONSOLE");
     scene(dseg.scrdepth, dseg.scrwidth, dseg.scrheight);
     snap("start");
+}
 
-    // Mode 19: 320 x 200, 256 colours; the palette; the second page.
+// Mode 19: 320 x 200, 256 colours; the palette; the second page. Then the
+// other depths and sizes, and blanking.
+void modestages() {
     intr45(19);
     scene(8, 320, 200);
     snap("mode19");
@@ -123,9 +124,11 @@ extern "C" int32_t progrm(void) {
     snap("blanked");
     xintr105(0);
     snap("unblanked");
+}
 
-    // The mouse: the host moves it and presses the left button; a box goes
-    // where the button is down, and the pointer shows where it stopped.
+// The mouse: the host moves it and presses the left button; a box goes
+// where the button is down, and the pointer shows where it stopped.
+void mousestage() {
     intr84(640, 480, 16);
     scene(16, 640, 480);
     intr77(-1);
@@ -150,8 +153,11 @@ extern "C" int32_t progrm(void) {
     intr11(0, dseg.micey);
     intr9(0);
     snap("mouse");
+}
 
-    // The key state: the host holds Shift, then lets it go.
+// The key state: the host holds Shift, then lets it go. Then frame pacing:
+// ten vertical-blank waits, timed by the microsecond clock.
+void keysandpacing() {
     host("KEYHOLD");
     intr7(1);
     say(0, "@@KEYS ");
@@ -163,14 +169,21 @@ extern "C" int32_t progrm(void) {
     intr11(0, intr93());
     intr9(0);
 
-    // Frame pacing: ten vertical-blank waits, timed by the microsecond clock.
     intr98();
     int32_t before = intr82();
     for (int32_t i = 0; i < 10; ++i) intr98();
     say(0, "@@VSYNC ");
     intr11(0, (intr82() - before) / 1000);
     intr9(0);
+}
 
+}  // namespace
+
+extern "C" int32_t progrm(void) {
+    startstage();
+    modestages();
+    mousestage();
+    keysandpacing();
     host("ENDKEY");  // the end waits for a key before the text screen comes back
     *(int32_t *)heaplo = 7;
     return 7;

@@ -448,6 +448,51 @@ std::string slurp(const char *path) {
     return s;
 }
 
+// The inputs that once failed, kept in the source tree: false when one
+// fails again.
+bool regressions(const target &t, const std::string &keep) {
+    bool good = true;
+    int count = 0;
+    std::string folder = std::string(PIRT_FUZZ_REGRESSIONS) + "/" + t.name;
+    if (DIR *d = opendir(folder.c_str())) {
+        std::vector<std::string> names;
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(folder + "/" + e->d_name);
+        closedir(d);
+        for (const std::string &name : names) {
+            input = slurp(name.c_str());
+            if (!one(t, keep)) {
+                fprintf(stderr, "fuzz %s: the kept input %s fails again\n", t.name, name.c_str());
+                good = false;
+            }
+            ++count;
+        }
+    }
+    if (count > 0) fprintf(stderr, "fuzz %s: %d kept inputs\n", t.name, count);
+    return good;
+}
+
+// Random and awkward inputs from the seed for `seconds`: false at the first
+// that fails.
+bool generated(const target &t, const std::string &keep, double seconds, uint64_t seed) {
+    rng r{seed * 2654435761u + 0x243F6A8885A308D3ull};
+    std::vector<std::string> kept;
+    double end = now() + seconds;
+    long runs = 0;
+    bool good = true;
+    while (good && now() < end) {
+        input = generate(r, t, kept);
+        good = one(t, keep);
+        if (kept.size() < 64) kept.push_back(input);
+        else kept[r.below(64)] = input;
+        ++runs;
+    }
+    fprintf(stderr, "fuzz %s: %ld inputs from seed %#llx, %s\n", t.name, runs, static_cast<unsigned long long>(seed),
+            good ? "all passed" : "one failed");
+    if (!good) fprintf(stderr, "replay: fuzz --replay %s %s\n", t.name, keep.c_str());
+    return good;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -469,49 +514,17 @@ int main(int argc, char **argv) {
     int saved = dup(1), null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     close(null);
-    std::string keep = std::string(t.name) + ".last";
+    std::string keep = std::string(PIRT_FUZZ_KEEP) + "/" + t.name + ".last";
     notestart();
 
-    bool good = true;
+    bool good;
     if (replay) {
         input = slurp(argv[3]);
         good = one(t, keep);
         fprintf(stderr, "fuzz %s: %s %s\n", t.name, argv[3], good ? "passes" : "fails");
     } else {
-        // The inputs that once failed, kept in the source tree, come first.
-        int regressions = 0;
-        std::string folder = std::string(PIRT_FUZZ_REGRESSIONS) + "/" + t.name;
-        if (DIR *d = opendir(folder.c_str())) {
-            std::vector<std::string> names;
-            while (dirent *e = readdir(d))
-                if (e->d_name[0] != '.') names.push_back(folder + "/" + e->d_name);
-            closedir(d);
-            for (const std::string &name : names) {
-                input = slurp(name.c_str());
-                if (!one(t, keep)) {
-                    fprintf(stderr, "fuzz %s: the kept input %s fails again\n", t.name, name.c_str());
-                    good = false;
-                }
-                ++regressions;
-            }
-        }
-        if (regressions > 0) fprintf(stderr, "fuzz %s: %d kept inputs\n", t.name, regressions);
-        double seconds = argc > 2 ? atof(argv[2]) : 4;
-        uint64_t seed = argc > 3 ? strtoull(argv[3], nullptr, 0) : 0x5EED;
-        rng r{seed * 2654435761u + 0x243F6A8885A308D3ull};
-        std::vector<std::string> kept;
-        double end = now() + seconds;
-        long runs = 0;
-        while (good && now() < end) {
-            input = generate(r, t, kept);
-            good = one(t, keep);
-            if (kept.size() < 64) kept.push_back(input);
-            else kept[r.below(64)] = input;
-            ++runs;
-        }
-        fprintf(stderr, "fuzz %s: %ld inputs from seed %#llx, %s\n", t.name, runs,
-                static_cast<unsigned long long>(seed), good ? "all passed" : "one failed");
-        if (!good) fprintf(stderr, "replay: fuzz --replay %s %s\n", t.name, keep.c_str());
+        good = regressions(t, keep);
+        if (good) good = generated(t, keep, argc > 2 ? atof(argv[2]) : 4, argc > 3 ? strtoull(argv[3], nullptr, 0) : 0x5EED);
     }
     dup2(saved, 1);
     unlink(temp);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks that every function of the product fits on a screen: at most 60
-lines from its first line to its closing brace, in runtime/, sim/, viewer/
-and program/ (the generated font tables are data, not functions).
+"""Checks that every function fits on a screen: at most 60 lines from its
+first line to its closing brace, in the product (runtime/, sim/, viewer/,
+program/) and in what measures and tests it (bench/, tests/, tools/); the
+generated font tables are data, not functions.
 
 A function here is what this code base writes as one: a definition starting
 at column 0 (namespaces are not indented), its head holding a parameter
@@ -50,7 +51,7 @@ def main():
         top = top.parent
     limit = int(sys.argv[2]) if len(sys.argv) > 2 else 60
     problems, count = [], 0
-    for folder in ("runtime", "sim", "viewer", "program"):
+    for folder in ("runtime", "sim", "viewer", "program", "bench", "tests", "tools"):
         for path in sorted((top / folder).rglob("*")):
             if path.suffix not in (".cpp", ".h") or "fonts" in path.relative_to(top).parts:
                 continue

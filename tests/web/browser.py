@@ -11,7 +11,8 @@ and is driven over its DevTools protocol (a small WebSocket client here):
 the canvas is read back as PNG, keys are dispatched as the keyboard's.
 
 usage: browser.py CHROMIUM WEB_BUILD_DIR HOST32_LINES_SIM
-Exit status 0 passed, 1 failed, 77 when host32's build is missing."""
+Exit status 0 passed, 1 failed, 77 when host32's build or Chromium (an
+empty CHROMIUM: the configure step found none) is missing."""
 import base64
 import functools
 import http.server
@@ -130,6 +131,9 @@ def state(page):
 
 def main():
     chromium, folder, host_lines = sys.argv[1:4]
+    if not chromium:
+        print("no browser: chromium is not installed (Debian's chromium; scripts/test-all.sh installs it)")
+        return 77
     if not os.path.exists(host_lines):
         print(f"no host32 build to compare with: {host_lines}")
         return 77

@@ -41,26 +41,19 @@ void pause() {
     }
 }
 
-}  // namespace
+char mode[256];
 
-extern "C" int32_t progrm(void) {
-    char mode[256];
-    word(mode);
-    auto is = [&](const char *m) {
-        for (int i = 0;; ++i) {
-            if (mode[i] != m[i]) return false;
-            if (m[i] == 0) return true;
-        }
-    };
-    if (is("keep")) {  // leaves bytes waiting for the file named next, then goes the way after it
-        char name[256];
-        word(name);
-        int32_t fd = intr29(reinterpret_cast<const uint8_t *>(name), 1);
-        intr24(fd, 'O');
-        intr14(3);
-        for (int i = 0; i < 890; ++i) intr8(3, 'a' + i % 26);
-        word(mode);
+bool is(const char *m) {
+    for (int i = 0;; ++i) {
+        if (mode[i] != m[i]) return false;
+        if (m[i] == 0) return true;
     }
+}
+
+// The ways that end before the console is touched: true when the mode was
+// one of them (and *result its end).
+bool earlyway(int32_t *result) {
+    *result = 0;
     if (is("files")) {  // the next word names a file to write
         say("console text");
         char name[256];
@@ -71,7 +64,7 @@ extern "C" int32_t progrm(void) {
         intr8(3, 'x');
         intr32(fd);
         intr7(1);  // standard input: nothing there
-        return 0;
+        return true;
     }
     if (is("full")) {  // output the end of the run cannot write
         static const uint8_t full[] = {'/', 'd', 'e', 'v', '/', 'f', 'u', 'l', 'l' | 0x80};
@@ -79,13 +72,45 @@ extern "C" int32_t progrm(void) {
         intr14(3);
         say("ready\n");
         for (int i = 0; i < 10; ++i) intr8(3, 'z');
-        return 0;
+        return true;
     }
     if (is("linger")) {
         atexit(pause);
         say("ready\n");
-        return 0;
+        return true;
     }
+    return false;
+}
+
+// The ways a signal or a fault ends, else a wait for keys for ever.
+[[noreturn]] void dyingway() {
+    if (is("segv")) {
+        volatile uintptr_t bad = 16;  // a pointer to no memory
+        *reinterpret_cast<volatile int *>(bad) = 1;
+    }
+    if (is("bus")) raise(SIGBUS);
+    if (is("fpe")) raise(SIGFPE);
+    if (is("ill")) __builtin_trap();
+    if (is("abort")) abort();
+    if (is("late")) intr94(500000);  // not in a read when the terminal goes
+    for (;;) intr7(1);
+}
+
+}  // namespace
+
+extern "C" int32_t progrm(void) {
+    word(mode);
+    if (is("keep")) {  // leaves bytes waiting for the file named next, then goes the way after it
+        char name[256];
+        word(name);
+        int32_t fd = intr29(reinterpret_cast<const uint8_t *>(name), 1);
+        intr24(fd, 'O');
+        intr14(3);
+        for (int i = 0; i < 890; ++i) intr8(3, 'a' + i % 26);
+        word(mode);
+    }
+    int32_t result;
+    if (earlyway(&result)) return result;
     intr88(0);
     say("ready\n");
     if (is("onekey")) {
@@ -102,14 +127,5 @@ extern "C" int32_t progrm(void) {
         intr103(tune);
         return 0;
     }
-    if (is("segv")) {
-        volatile uintptr_t bad = 16;  // a pointer to no memory
-        *reinterpret_cast<volatile int *>(bad) = 1;
-    }
-    if (is("bus")) raise(SIGBUS);
-    if (is("fpe")) raise(SIGFPE);
-    if (is("ill")) __builtin_trap();
-    if (is("abort")) abort();
-    if (is("late")) intr94(500000);  // not in a read when the terminal goes
-    for (;;) intr7(1);
+    dyingway();
 }

@@ -494,3 +494,39 @@ TEST(TextModel, FastRunsLeaveThePixelsOfTheDefinitionAtEveryDepth) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window that reaches past the drawable area's bottom (below the second
+// page): its scroll moves each row from the row a cell below it, and the
+// rows whose sources lie off the area read back 0, as the definition's
+// plots and reads one at a time do. Windows at the bottom of both pages,
+// at every depth, half and all of the width.
+TEST(TextModel, AWindowPastTheBottomScrollsTheRightRows) {
+    std::mt19937 rnd(20270104);
+    for (int32_t depth : {0, 8, 16, 24, 32})
+        for (int32_t left : {0, 3}) {
+            screen(160, 200, depth);  // 25 rows of cells a page, 50 drawable
+            int32_t right = left == 0 ? 19 : 11;
+            std::vector<step> steps = {
+                {1, left, 44, right, 53, 0, 0, {}},  // cell rows 44 to 53: 352 to 431, the area ends at 400
+                {4, 8 * left, 8 * 53, 0, 0, 0, 0, {}},
+                {0, 6, 0, 0, 0, 0, 0, "ab\n\ncd\n"},
+                {1, left, 23, right, 27, 0, 0, {}},  // and past the first page's bottom, within the area
+                {4, 8 * left, 8 * 27, 0, 0, 0, 0, {}},
+                {0, 6, 0, 0, 0, 0, 0, "x\n\n"},
+            };
+            size_t bytes = dseg.framelen;
+            for (size_t i = 0; i < bytes; ++i) dseg.framebuf[i] = static_cast<uint8_t>(rnd());
+            std::vector<uint8_t> start(dseg.framebuf, dseg.framebuf + bytes);
+            pirt_dseg state = dseg;
+            for (const step &t : steps) apply(t, false);
+            std::vector<uint8_t> fast(dseg.framebuf, dseg.framebuf + bytes);
+            memcpy(dseg.framebuf, start.data(), bytes);
+            dseg = state;
+            for (const step &t : steps) apply(t, true);
+            ASSERT_EQ(fast, std::vector<uint8_t>(dseg.framebuf, dseg.framebuf + bytes)) << "depth " << depth << " left " << left;
+        }
+}
+
+}  // namespace
