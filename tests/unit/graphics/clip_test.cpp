@@ -8,6 +8,7 @@
 
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "graphics/draw/clip.h"
@@ -43,7 +44,9 @@ TEST(Clip, SpansAreCutAtTheRowsEndsAndTheMappingsEnd) {
         {10, 0, 5, 2, 80, false, 0, 0},     // right of the screen
         {0, 0, 0, 2, 80, false, 0, 0},      // empty
         {3, 0, -4, 2, 80, false, 0, 0},     // negative
+        {-1, 1, 3, 2, 80, true, 0, 2},      // from column -1: column 0 on
         {0, 1, 10, 2, 25, true, 0, 2},      // the mapping ends in the run: 12 whole pixels
+        {0, 1, 10, 2, 38, true, 0, 9},      // the run overshoots the mapping by exactly one pixel
         {5, 1, 3, 2, 25, false, 0, 0},      // and before it
         {4, 1, 5, 4, 67, true, 4, 2},       // 16 whole pixels of 4 bytes, not 17
         {0, 0, 4, 4, 3, false, 0, 0},       // not one pixel mapped
@@ -76,6 +79,8 @@ TEST(Clip, ALinesRowIsCutAsASpanIs) {
         {0, INT32_MIN, INT32_MAX, 2, 160, true, 0, 10},  // far off both ends
         {0, 9, 9, 0, 80, true, 9, 1},  {0, 10, 12, 0, 80, false, 0, 0},  // the last column, and past it
         {0, -3, -1, 0, 80, false, 0, 0},            // left of the screen
+        {2, -1, 3, 0, 80, true, 0, 4},              // from column -1: column 0 on
+        {1, 0, 9, 1, 38, true, 0, 9},               // one pixel past the mapping's end
         {-1, 0, 5, 0, 80, false, 0, 0}, {4, 0, 5, 0, 80, false, 0, 0},  // above and below
         {1, 0, 9, 1, 25, true, 0, 2},               // the mapping ends in the row
         {1, 5, 7, 1, 25, false, 0, 0},              // and before it
@@ -159,6 +164,71 @@ TEST(Clip, BlocksAndTheirMappedRows) {
     EXPECT_EQ(rt::mappedbytes(70, 20), 10u);
     EXPECT_EQ(rt::mappedbytes(0, 20), 20u);
     EXPECT_EQ(rt::mappedbytes(80, 1), 0u);
+}
+
+// Every form of the clip against the one rule, pixel by pixel, over a grid
+// of positions, lengths, pixel sizes and mappings that end anywhere in a
+// row: a point is drawable and wholly mapped; a run's clip is exactly its
+// pixels that are; a rectangle's block is there only when all of its are,
+// and its mapped rows are the top ones whose every clipped pixel is.
+TEST(Clip, EveryFormAgreesWithThePixelRuleOverAGrid) {
+    auto in = [](int64_t x, int64_t y, uint32_t size) {
+        return x >= 0 && x < 10 && y >= 0 && y < 4 && uint64_t(y * 10 + x + 1) * size <= dseg.framelen;
+    };
+    const uint32_t lengths[] = {0, 1, 7, 24, 25, 38, 39, 40, 79, 80, 120, 160};
+    for (uint32_t framelen : lengths)
+        for (uint32_t size : {1u, 2u, 3u, 4u})
+            for (int64_t y = -1; y <= 4; ++y)
+                for (int64_t x = -3; x <= 12; ++x) {
+                    tiny(framelen);
+                    uint32_t shift = size == 4 ? 2 : size - 1, index = 0;
+                    std::string at = std::to_string(x) + "," + std::to_string(y) + " size " + std::to_string(size) +
+                                     " mapped " + std::to_string(framelen);
+                    if (size != 3) {
+                        ASSERT_EQ(rt::clippoint(int32_t(x), int32_t(y), shift, index), in(x, y, size)) << at;
+                    }
+                    for (int64_t n = 0; n <= 13; ++n) {
+                        int64_t first = -1, count = 0;
+                        for (int64_t i = x; i < x + n; ++i)
+                            if (in(i, y, size)) {
+                                if (first < 0) first = i;
+                                ++count;
+                            }
+                        rt::span s{}, row{};
+                        bool any = rt::clipspan(x, y, n, size, s);
+                        ASSERT_EQ(any, count > 0) << at << " n " << n;
+                        if (any) {
+                            EXPECT_EQ(s.x, first) << at << " n " << n;
+                            EXPECT_EQ(int64_t(s.n), count) << at << " n " << n;
+                            EXPECT_EQ(s.at, memory + (y * 10 + first) * size) << at << " n " << n;
+                        }
+                        if (size != 3 && n > 0) {
+                            bool rowany = rt::cliprow(int32_t(y), int32_t(x), int32_t(x + n - 1), shift, row);
+                            ASSERT_EQ(rowany, any) << at << " n " << n;
+                            if (rowany) {
+                                EXPECT_EQ(row.x, s.x) << at << " n " << n;
+                                EXPECT_EQ(row.n, s.n) << at << " n " << n;
+                                EXPECT_EQ(row.at, s.at) << at << " n " << n;
+                            }
+                        }
+                        bool whole = n > 0 && count == n;
+                        EXPECT_EQ(rt::spanat(int32_t(x), int32_t(y), uint32_t(n), size),
+                                  whole ? memory + (y * 10 + x) * size : nullptr) << at << " n " << n;
+                        for (int64_t h = 1; h <= 3; ++h) {
+                            bool all = n > 0;
+                            for (int64_t r = y; r < y + h && all; ++r)
+                                for (int64_t i = x; i < x + n && all; ++i) all = in(i, r, size);
+                            EXPECT_EQ(rt::blockat(x, y, n, h, size), all ? memory + (y * 10 + x) * size : nullptr)
+                                << at << " " << n << "x" << h;
+                            rt::rect r = {x, y, n, h};
+                            if (!rt::cliprect(r)) continue;
+                            int64_t rows = 0;
+                            for (bool mapped = true; mapped && rows < r.h; rows += mapped)
+                                for (int64_t i = r.x; i < r.x + r.w && mapped; ++i) mapped = in(i, r.y + rows, size);
+                            EXPECT_EQ(rt::mappedrows(r, size), rows) << at << " " << n << "x" << h;
+                        }
+                    }
+                }
 }
 
 // The copy's bytes where they land, at every depth a mode set gives.

@@ -8,6 +8,7 @@
 // differ; what its CRTC shows is read back as the screen.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <string.h>
 #include <time.h>
 
@@ -62,17 +63,20 @@ void wholerun(int32_t (*program)()) {
     rt::pirtmain(1, argv, program);
 }
 
-// The display's card is found past render-only ones, and an output whose
-// state the driver cannot tell is taken where none is connected.
+// The display's card is found past render-only ones and past a card that
+// cannot be opened, and an output whose state the driver cannot tell is
+// taken where none is connected.
 TEST(Kms, TheDisplayCardIsFoundPastCardsWithoutOne) {
     struct {
         int renderonly;
         uint32_t connection;
-    } cases[] = {{0, 1}, {2, 1}, {0, 3}};
-    for (auto [renderonly, connection] : cases) {
+        bool firstrefused;  // the open of card0 refused (EACCES: not in the video group)
+    } cases[] = {{0, 1, false}, {2, 1, false}, {0, 3, false}, {1, 1, true}};
+    for (auto [renderonly, connection, firstrefused] : cases) {
         display(false);
         sim::kmscards(renderonly);
         sim::kmsconnection(connection);
+        if (firstrefused) sim::refuse("open", EACCES, 1, 1);  // the first open is /dev/fb0's, the next card0's
         rt::setfbp();
         ASSERT_TRUE(sim::kmsstate().taken) << renderonly << " render-only cards first, output state " << connection;
         EXPECT_EQ(dseg.scrwidth0, 640);

@@ -38,7 +38,9 @@ parsed parsetext(const std::string &text) {
 }
 
 TEST(Script, ReadsWhatAUserWritesAndRefusesTheRestNamingTheLine) {
-    const std::string comment(10000, 'x'), longtext(5000, 'a');
+    const std::string comment(10000, 'x'), longtext(5000, 'a'), event = "frame 1 keys \"a\"";
+    // An event padded with spaces to the longest line kept, and one byte more.
+    const std::string longest = event + std::string(4095 - event.size(), ' '), toolong = longest + " ";
     struct {
         const char *name;
         std::string text;
@@ -53,6 +55,9 @@ TEST(Script, ReadsWhatAUserWritesAndRefusesTheRestNamingTheLine) {
         {"a long comment after an event", "frame 1 keys \"a\" # " + comment + " keys \"b\"\n", 1, 0, nullptr},
         {"later lines keep their numbers", "# " + comment + "\nframe 1 keys \"a\"\nframe 2 oops\n", 0, 3, "event"},
         {"a long event line", "frame 1 keys \"" + longtext + "\"\n", 0, 1, "4095"},
+        {"a line of 4095 bytes", longest + "\n", 1, 0, nullptr},
+        {"a line of 4096 bytes", toolong + "\n", 0, 1, "4095"},
+        {"a line of 4096 bytes at the end", toolong, 0, 1, "4095"},
         {"a NUL byte", std::string("frame 1 keys \"a\"\nframe 2\0 keys \"b\"\n", 34), 0, 2, "NUL"},
         {"time going back", "frame 5 keys \"a\"\nframe 2 keys \"b\"\n", 0, 2, "order"},
         {"a mouse move too far", "frame 1 mouse 256 0\n", 0, 1, "255"},

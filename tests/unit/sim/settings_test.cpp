@@ -6,8 +6,16 @@
 // read back for those taken.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/fb.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+
 #include <string>
 
+#include "platform/platform.h"
 #include "rig.h"
 #include "seamcalls.h"
 #include "settings.h"
@@ -138,6 +146,66 @@ TEST(Settings, TheValuesTakenAreTheTypedOnesThePlatformReads) {
     EXPECT_STREQ(r.expect, "golden");
     ASSERT_TRUE(parse("PIRT_SIM_EXPECT", "").taken);
     EXPECT_EQ(r.expect, nullptr) << "an empty value is as none";
+}
+
+}  // namespace
+
+namespace {
+
+// Each setting, set in the environment as a user sets it, reaches the part
+// of the platform it is for.
+TEST(Settings, EachReachesThePlatformThroughTheEnvironment) {
+    struct {
+        const char *settings[2];
+        const char *what;
+        bool (*holds)();
+    } cases[] = {
+        {{"PIRT_SIM_VSYNC=refuses"}, "the vertical-blank wait answers ENOTTY", [] {
+             int fd = pf::open("/dev/fb0", O_RDWR);
+             uint32_t zero = 0;
+             errno = 0;
+             return fd >= 0 && pf::ioctl(fd, FBIO_WAITFORVSYNC, &zero) == -1 && errno == ENOTTY;
+         }},
+        {{"PIRT_SIM_VSYNC=waits"}, "the vertical-blank wait is answered", [] {
+             int fd = pf::open("/dev/fb0", O_RDWR);
+             uint32_t zero = 0;
+             return fd >= 0 && pf::ioctl(fd, FBIO_WAITFORVSYNC, &zero) == 0 && sim::fb().vsyncs == 1;
+         }},
+        {{"PIRT_SIM_FB=640x480x32bgr"}, "the screen's geometry, blue in the low byte", [] {
+             int fd = pf::open("/dev/fb0", O_RDWR);
+             fb_var_screeninfo v{};
+             return fd >= 0 && pf::ioctl(fd, FBIOGET_VSCREENINFO, &v) == 0 && v.xres == 640 && v.yres == 480 &&
+                    v.bits_per_pixel == 32 && v.blue.offset == 16 && v.red.offset == 0;
+         }},
+        {{"PIRT_SIM_DRIVER=fixed:2", "PIRT_SIM_PANS=ignored"}, "two fixed pages, a pan that moves nothing", [] {
+             int fd = pf::open("/dev/fb0", O_RDWR);
+             fb_var_screeninfo v{};
+             fb_fix_screeninfo f{};
+             if (fd < 0 || pf::ioctl(fd, FBIOGET_VSCREENINFO, &v) != 0 || pf::ioctl(fd, FBIOGET_FSCREENINFO, &f) != 0)
+                 return false;
+             v.yoffset = v.yres;
+             return v.yres_virtual == 2 * v.yres && strstr(f.id, "drmfb") != nullptr &&
+                    pf::ioctl(fd, FBIOPAN_DISPLAY, &v) == 0 && sim::fb().yoffset == 0;
+         }},
+        {{"PIRT_SIM_DRIVER=kms"}, "a display card and no /dev/fb0", [] {
+             int card = pf::open("/dev/dri/card0", O_RDWR);
+             errno = 0;
+             return card >= 0 && pf::open("/dev/fb0", O_RDWR) == -1 && errno == ENOENT;
+         }},
+        {{"PIRT_SIM_CLOCK=virtual:86400"}, "the virtual clock from its epoch", [] {
+             timeval tv{};
+             return pf::gettimeofday(&tv) == 0 && tv.tv_sec == 86400;
+         }},
+    };
+    for (const auto &c : cases) {
+        for (const char *s : c.settings)
+            if (s != nullptr) putenv(const_cast<char *>(s));
+        sim::reset();
+        EXPECT_TRUE(c.holds()) << c.settings[0] << ": " << c.what;
+        for (const char *s : c.settings)
+            if (s != nullptr) unsetenv(std::string(s, strchr(s, '=')).c_str());
+        sim::reset();
+    }
 }
 
 }  // namespace
