@@ -30,7 +30,7 @@
  * package (the build reads it from here). */
 #define PIRT_VERSION_MAJOR 1
 #define PIRT_VERSION_MINOR 4
-#define PIRT_VERSION_PATCH 1
+#define PIRT_VERSION_PATCH 2
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The documents against the code: the settings and the version.
+"""The documents against the code: the settings, the version, the layout and
+what stands at the repository's root.
 
 Settings: the simulated platform reads them in one place (sim/settings.cpp)
 and the README's table lists exactly those; the viewer's own settings are
@@ -7,10 +8,16 @@ named in the README too. Version: include/pirt.h gives it; the README's
 package names and find_package calls, the changelog's newest entry and the
 CMake files take it from there (cmake/version.cmake alone reads it).
 
+Layout: every file of the product's folders (include/, program/, runtime/,
+sim/, viewer/, web/) is named in the README's layout, in the entry of its
+own folder (NAME, or STEM.cpp/.h for a pair). Root: only the files and
+folders a checkout is made of stand there (a run's output left there is not
+one of them).
+
 Plants that this catches: a setting read somewhere else in sim/, a name in
 the record that the README leaves out, a README row for a setting no code
 reads, a version left behind in a document, a second reader of the
-version."""
+version, a file the layout does not name, a stray file at the root."""
 import pathlib
 import re
 import sys
@@ -59,8 +66,51 @@ else:
         if re.search(r"PIRT_VERSION_(MAJOR|MINOR|PATCH)", path.read_text()):
             problems.append(f"{path.relative_to(top)} reads the version itself: include cmake/version.cmake")
 
+
+def layout_entries(text):
+    """The README's layout block as {folder: the text of its entry}: a line
+    starting at column 0 begins a folder's entry (its first word, a folder or
+    a file), an indented line naming a folder begins a room of the last
+    runtime/ folder, any other indented line goes on the entry above it."""
+    block = text.split("## Layout", 1)[1].split("```", 2)[1]
+    entries, current, parent = {}, None, None
+    for line in block.splitlines():
+        top_ = re.match(r"^(\S+)", line)
+        room = re.match(r"^\s+(\w+)/\s", line)
+        if top_:
+            word = top_.group(1)
+            current = word if word.endswith("/") else word.rsplit("/", 1)[0] + "/"
+            parent = current if word.startswith("runtime/") else None
+        elif room and parent is not None:
+            current = parent + room.group(1) + "/"
+        if current is not None:
+            entries[current] = entries.get(current, "") + " " + line
+    return entries
+
+
+entries = layout_entries(readme)
+named = 0
+for folder in ("include", "program", "runtime", "sim", "viewer", "web"):
+    for path in sorted((top / folder).rglob("*")):
+        if not path.is_file() or path.name == "CMakeLists.txt":
+            continue
+        where = str(path.parent.relative_to(top)) + "/"
+        entry = entries.get(where, "")
+        stem, suffix = path.stem, path.suffix
+        pair = suffix in (".cpp", ".h") and re.search(rf"\b{re.escape(stem)}\.cpp/\.h\b", entry)
+        if not pair and not re.search(rf"(?<![\w.]){re.escape(path.name)}(?![\w])", entry):
+            problems.append(f"{path.relative_to(top)} is not named in the README's layout, under {where}")
+        named += 1
+
+ROOT = {".ci", ".git", ".gitignore", "build", "CHANGELOG.md", "CMakeLists.txt", "CMakePresets.json", "LICENSE",
+        "README.md", "bench", "cmake", "docs", "examples", "include", "program", "runtime", "scripts", "sim",
+        "tests", "tools", "viewer", "web"}
+for path in sorted(top.iterdir()):
+    if path.name not in ROOT:
+        problems.append(f"{path.name} stands at the repository's root, where only what a checkout holds may")
+
 for p in problems:
     print("documents:", p)
-print(f"documents: {len(record)} settings of the platform, {len(viewer)} of the viewer, the version; "
-      f"{len(problems)} problems")
+print(f"documents: {len(record)} settings of the platform, {len(viewer)} of the viewer, the version, "
+      f"{named} files of the layout, the root; {len(problems)} problems")
 sys.exit(1 if problems else 0)

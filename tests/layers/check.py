@@ -41,7 +41,7 @@ def rooms(readme):
             found.setdefault(current, set())
         elif room and current is not None:
             found[current].add(room.group(1))
-        else:
+        elif not line[:1].isspace():  # another folder's line; an indented one goes on the one above
             current = None
     return found
 
