@@ -36,7 +36,7 @@ verdict parse(const char *name, const char *text) {
 }
 
 TEST(Settings, EachTakesItsValuesAndRefusesTheRest) {
-    std::string eight = "a=1:b=2:c=3:d=4:e=5:f=6:g=7:h=8", nine = eight + ":i=9", longpath(4096, 'p');
+    std::string eight = "a=1:b=2:c=3:d=4:e=5:f=6:g=7:h=8", nine = eight + ":i=9", longpath = "a=" + std::string(4096, 'p');
     struct {
         const char *name, *text;
         bool taken;
@@ -75,7 +75,7 @@ TEST(Settings, EachTakesItsValuesAndRefusesTheRest) {
         {"PIRT_SIM_REDIRECT", "/proc/cpuinfo=pi3b.txt", true}, {"PIRT_SIM_REDIRECT", eight.c_str(), true},
         {"PIRT_SIM_REDIRECT", "a=b:", true},     {"PIRT_SIM_REDIRECT", nine.c_str(), false},
         {"PIRT_SIM_REDIRECT", "a", false},       {"PIRT_SIM_REDIRECT", "=b", false},
-        {"PIRT_SIM_REDIRECT", "a=", false},      {"PIRT_SIM_REDIRECT", ("a=" + longpath).c_str(), false},
+        {"PIRT_SIM_REDIRECT", "a=", false},      {"PIRT_SIM_REDIRECT", longpath.c_str(), false},
         {"PIRT_SIM_SCREENSHOT", "any name.png", true}, {"PIRT_SIM_PRINTER", "/tmp/x", true},
         {"PIRT_SIM_NOTHING", "x", false},
     };
