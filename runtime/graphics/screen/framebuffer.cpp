@@ -109,6 +109,7 @@ namespace rt {
 
 void setfbp() {
     choosespans(getauxval(AT_HWCAP));  // the board's own span blends, once
+    stopemulating();  // (a test's start-up again) no present while the screen is read afresh
     if (!fbdev::start() && kms::take()) {
         startoncard();
         return;
