@@ -320,6 +320,11 @@ int poll(struct pollfd *fds, nfds_t n, int timeout) {
     return d != nullptr && d->poll != nullptr ? d->poll(fds, n, timeout) : ::poll(fds, n, timeout);
 }
 
+int fcntl(int fd, int cmd, int arg) {
+    if (refused(c_fcntl)) return -1;
+    return ::fcntl(fd, cmd, arg);
+}
+
 int dup2(int fd, int to) {
     if (refused(c_dup2)) return -1;
     int r = ::dup2(fd, to);

@@ -1,6 +1,7 @@
 // The one way the runtime writes bytes that must arrive: the file device,
 // the printers and the console all go through it.
 #include <errno.h>
+#include <fcntl.h>
 
 #include "core.h"
 #include "platform/platform.h"
@@ -24,6 +25,21 @@ size_t writeall(int fd, const void *data, size_t n) {
             break;  // a real failure, or a device that takes nothing
         }
     }
+    return done;
+}
+
+// The descriptor made non-blocking for the write and put back after, so
+// that a reader who stopped reading (a pipe, a stopped terminal or viewer,
+// a printer out of paper) holds nothing up: what does not go at once is
+// dropped. The flags are the open file's, which other processes share (a
+// shell's terminal): they are never left changed.
+size_t writenowait(int fd, const void *data, size_t n) {
+    int flags = pf::fcntl(fd, F_GETFL, 0);
+    if (flags < 0) return 0;
+    bool set = (flags & O_NONBLOCK) == 0 && pf::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+    if ((flags & O_NONBLOCK) == 0 && !set) return 0;  // it would wait: nothing is written
+    size_t done = writeall(fd, data, n);
+    if (set) pf::fcntl(fd, F_SETFL, flags);
     return done;
 }
 

@@ -103,12 +103,13 @@ int32_t close3(int32_t) {
 namespace {
 
 // Output waiting for the output side's handle goes to it before that handle
-// is closed or replaced, or the process dies; false when it could not all
+// is closed or replaced, or the process dies (then without waiting for a
+// reader who stopped: a FIFO's, a device's); false when it could not all
 // be written. The count is checked, as a fault may have left it anything.
-bool sendwaiting() {
+bool sendwaiting(bool dying = false) {
     if (!outbuffered() || dseg.outinx <= 0 || dseg.outinx > bufsize) return true;
     size_t n = static_cast<size_t>(dseg.outinx);
-    bool whole = writeall(dseg.outfd, dseg.outbuf, n) == n;
+    bool whole = (dying ? writenowait : writeall)(dseg.outfd, dseg.outbuf, n) == n;
     dseg.outinx = 0;
     return whole;
 }
@@ -116,7 +117,7 @@ bool sendwaiting() {
 }  // namespace
 
 // Dying of a signal: the waiting output goes out as it is, with no error.
-void rescue3() { sendwaiting(); }
+void rescue3() { sendwaiting(true); }
 
 }  // namespace rt
 

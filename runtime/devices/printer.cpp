@@ -38,7 +38,7 @@ int32_t close5(int32_t) {
 // Dying of a signal: the printer's waiting block goes out as it is.
 void rescue5() {
     if (dseg.prinx <= 0 || dseg.prinx > static_cast<int32_t>(sizeof dseg.prbuf)) return;
-    writeall(dseg.printfd, dseg.prbuf, static_cast<size_t>(dseg.prinx));
+    writenowait(dseg.printfd, dseg.prbuf, static_cast<size_t>(dseg.prinx));  // a stalled printer holds nothing up
     dseg.prinx = 0;
 }
 

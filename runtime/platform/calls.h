@@ -29,6 +29,8 @@
     X(value, int, ioctl, (int fd, unsigned long request, void *arg), ::ioctl(fd, request, arg))                  \
     X(value, int, dup2, (int fd, int to), ::dup2(fd, to))                                                        \
     X(value, int, poll, (struct pollfd *fds, nfds_t n, int timeout), ::poll(fds, n, timeout))                    \
+    /* a descriptor's status flags: the fatal signals' writes that may not wait */                        \
+    X(value, int, fcntl, (int fd, int cmd, int arg), ::fcntl(fd, cmd, arg))                                      \
     /* the framebuffer's mapping */                                                                         \
     X(value, void *, mmap, (void *addr, size_t len, int prot, int flags, int fd, off_t offset),                  \
       ::mmap(addr, len, prot, flags, fd, offset))                                                           \

@@ -50,25 +50,32 @@ void standardfiles() {
 
 // ---- signals ----------------------------------------------------------------
 // However the process goes, the terminal, the cursor and the screen come
-// back. The handlers make only system calls, on what start-up recorded.
+// back. The handlers make only system calls, on what start-up recorded, and
+// none that waits: a reader who stopped reading (a pipe, a stopped viewer,
+// a printer out of paper) must not keep the process from ending or stopping.
 
 constexpr int fatal[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-void giveback() {
+void terminalback() {
     if (havesaved) rt::uninterrupted([] { return pf::ioctl(0, TCSETS, &saved); });
-    if (rt::hiddencursor()) {
-        static const char show[] = "\033[?25h";
-        (void)pf::write(1, show, sizeof show - 1);
-    }
 }
 
-// Dies of the same signal, so the parent sees the real cause; the file's
-// and the printer's waiting output is written first.
+// The console's cursor shown, or hidden again, where the program hid it: as
+// much of the escape as the terminal takes at once.
+void cursorescape(bool show) {
+    static const char shown[] = "\033[?25h", hidden[] = "\033[?25l";
+    if (rt::hiddencursor()) rt::writenowait(1, show ? shown : hidden, sizeof shown - 1);
+}
+
+// Dies of the same signal, so the parent sees the real cause: the screen
+// and the terminal first, then the file's and the printer's waiting output
+// and the cursor, none of them waited for.
 void dying(int sig) {
+    rt::rescuescreen();
+    terminalback();
     rt::rescue3();
     rt::rescue5();
-    giveback();
-    rt::rescuescreen();
+    cursorescape(true);
     pf::signal(sig, SIG_DFL);
     pf::raise(sig);  // delivered as the handler returns (a fault: at once again)
 }
@@ -90,7 +97,10 @@ void handle(int sig, void (*fn)(int), int flags) {
 // blocked in its own handler, so it stops the process right here.
 void stopping(int) {
     int saved = errno;
-    if (!ended) giveback();
+    if (!ended) {
+        terminalback();
+        cursorescape(true);
+    }
     pf::signal(SIGTSTP, SIG_DFL);
     pf::raise(SIGTSTP);
     handle(SIGTSTP, stopping, SA_NODEFER);
@@ -99,10 +109,7 @@ void stopping(int) {
         return;
     }
     setraw(TCSETS);
-    if (rt::hiddencursor()) {
-        static const char hide[] = "\033[?25l";
-        (void)pf::write(1, hide, sizeof hide - 1);
-    }
+    cursorescape(false);
     errno = saved;
 }
 

@@ -1,11 +1,14 @@
 """Goal: the terminal, the cursor and the screen come back on every way out,
 a hang-up ends the process instead of a spin, and closed standard
-descriptors take nothing from the program. Method: the ways program in a
-real pseudo-terminal: signals sent to it, faults of its own, a hang-up with
-SIGHUP ignored (as nohup leaves it), Ctrl-Z under job control; the terminal
-settings are compared before, while stopped and after."""
+descriptors take nothing from the program; a signal ends or stops a
+program whose output nobody reads. Method: the ways program in a real
+pseudo-terminal: signals sent to it, faults of its own, a hang-up with
+SIGHUP ignored (as nohup leaves it), Ctrl-Z under job control, the terminal
+or a FIFO left unread; the terminal settings are compared before, while
+stopped and after."""
 import os
 import pty
+import re
 import select
 import signal
 import subprocess
@@ -46,7 +49,7 @@ os._exit(code if code >= 0 else 128 - code)
 class Session:
     """The program in a fresh pseudo-terminal, read as it writes."""
 
-    def __init__(self, args, jobs=False, nohup=False):
+    def __init__(self, args, jobs=False, nohup=False, quiet=False):
         self.master, self.slave = os.openpty()
         self.before = termios.tcgetattr(self.slave)
         argv = EMU + [exe("ways")] + args
@@ -58,13 +61,17 @@ class Session:
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
             if nohup:
                 signal.signal(signal.SIGHUP, signal.SIG_IGN)
-        self.proc = subprocess.Popen(argv, stdin=self.slave, stdout=self.slave, stderr=self.slave,
+        # quiet: standard error elsewhere, as a stalled terminal would stall
+        # the emulator's own word of a signal that killed its program too.
+        self.proc = subprocess.Popen(argv, stdin=self.slave, stdout=self.slave,
+                                     stderr=subprocess.DEVNULL if quiet else self.slave,
                                      preexec_fn=start, close_fds=True)
         self.out = b""
 
-    def read(self, until, timeout=30):
+    def read(self, until, timeout=30, after=b""):
+        """What it wrote, once `until` is in it (after `after`, where given)."""
         deadline = time.monotonic() + timeout
-        while until not in self.out:
+        while after not in self.out or until not in self.out[self.out.index(after) + len(after):]:
             if time.monotonic() > deadline:
                 raise TimeoutError(f"{until!r} not seen in {self.out!r}")
             r, _, _ = select.select([self.master], [], [], 0.05)
@@ -76,7 +83,12 @@ class Session:
         return self.out
 
     def finish(self, timeout=30):
-        status = self.proc.wait(timeout=timeout)
+        try:
+            status = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()  # hung: the test fails, and leaves nothing behind
+            self.proc.wait()
+            raise
         try:
             self.read(b"\x00never", timeout=0.2)
         except (TimeoutError, OSError):
@@ -85,6 +97,29 @@ class Session:
         os.close(self.master)
         os.close(self.slave)
         return status, after
+
+
+def stops(pid, timeout=10):
+    """Whether the process is seen stopped within the time."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        with open(f"/proc/{pid}/stat") as f:
+            if f.read().rsplit(")", 1)[1].split()[0] == "T":
+                return True
+        time.sleep(0.05)
+    return False
+
+
+def drain(session, seconds=1.0):
+    """Whatever the terminal holds, read for a while."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        r, _, _ = select.select([session.master], [], [], 0.05)
+        if r:
+            try:
+                os.read(session.master, 65536)
+            except OSError:
+                return
 
 
 class Ways(unittest.TestCase):
@@ -99,6 +134,55 @@ class Ways(unittest.TestCase):
                 self.assertEqual(status, -sig)
                 self.assertEqual(after, s.before, "terminal settings")
                 self.assertIn(SHOW, s.out.split(b"ready", 1)[1])
+
+    def test_a_signal_ends_or_stops_a_program_whose_output_is_stalled(self):
+        # Nobody reads the terminal: the program is blocked in a write of its
+        # console, and the handler's own writes must not wait too.
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
+            with self.subTest(signal=sig):
+                s = Session(["flood"], quiet=True)
+                s.read(b"ready")
+                time.sleep(0.5)  # the terminal's buffer full
+                os.kill(s.proc.pid, sig)
+                status, after = s.finish(timeout=10)
+                self.assertEqual(status, -sig)
+                self.assertEqual(after, s.before, "terminal settings")
+        s = Session(["flood"], jobs=True)
+        s.read(b"ready")
+        pid = int(re.search(rb"child (\d+)\s", s.read(b"\n", after=b"child ")).group(1))
+        time.sleep(0.5)
+        os.kill(pid, signal.SIGTSTP)
+        self.assertTrue(stops(pid), "stopped with its output stalled")
+        self.assertEqual(termios.tcgetattr(s.slave), s.before, "while stopped")
+        os.kill(pid, signal.SIGCONT)
+        os.kill(pid, signal.SIGTERM)
+        drain(s)  # the job wrapper's own word of the stop waits for a reader too
+        status, after = s.finish(timeout=10)
+        self.assertEqual(status, 128 + signal.SIGTERM)
+        self.assertEqual(after, s.before)
+
+    def test_a_signal_does_not_wait_for_a_file_nobody_reads(self):
+        # Device 3's waiting output bound for a FIFO whose reader has stopped
+        # reading, its buffer full: dropped, and the process dies at once.
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "fifo")
+            os.mkfifo(path)
+            reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+            writer = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+            try:
+                while True:
+                    os.write(writer, b"f" * 4096)
+            except BlockingIOError:
+                pass
+            s = Session(["keep", path, "wait"])
+            s.read(b"ready")
+            time.sleep(0.2)
+            os.kill(s.proc.pid, signal.SIGTERM)
+            status, after = s.finish(timeout=10)
+            os.close(writer)
+            os.close(reader)
+        self.assertEqual(status, -signal.SIGTERM)
+        self.assertEqual(after, s.before, "terminal settings")
 
     def test_faults_give_everything_back_and_kill_as_they_would(self):
         for mode, sig in (("segv", signal.SIGSEGV), ("bus", signal.SIGBUS), ("fpe", signal.SIGFPE),

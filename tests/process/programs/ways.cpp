@@ -121,6 +121,9 @@ extern "C" int32_t progrm(void) {
         return 0;
     }
     if (is("hide")) return 0;
+    if (is("flood")) {  // the console written for ever, the cursor hidden: a reader who stops stalls it
+        for (;;) intr8(0, 'x');
+    }
     if (is("sound")) {  // a sound with no player on the search path
         static const uint8_t tune[] = {'t', 'u', 'n', 'e', '.', 'm', 'p', '3' | 0x80};
         intr103(tune);
