@@ -93,6 +93,14 @@ void setbeforewait(void (*routine)());
 // Writes all n bytes, going on after an interrupted or short write; the
 // count written, n unless a real failure came first.
 size_t writeall(int fd, const void *data, size_t n);
+// The descriptors the runtime holds for itself (the screen's, the display
+// card's, the mouse's, the keyboard's, the printer's), which a program may
+// not close: the next file it opened would take the number, and the runtime
+// would close or draw into the program's file.
+void ownfd(int fd);
+void disownfd(int fd);  // closed by the runtime, or no longer its own
+bool ownedfd(int fd);
+
 // The same from a fatal signal's handler, where nothing may wait: the bytes
 // the descriptor takes at once, the rest dropped. Async-signal-safe.
 size_t writenowait(int fd, const void *data, size_t n);

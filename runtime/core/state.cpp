@@ -114,7 +114,38 @@ void zero(uint8_t *p, size_t n) {
 
 }  // namespace
 
+namespace {
+
+// The descriptors the runtime holds for itself; -1 a free place. As many
+// as it ever holds at once: the screen, the display card, the mouse, the
+// keyboard, the printer, and a few to spare.
+int owned[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+}  // namespace
+
+void ownfd(int fd) {
+    if (fd < 0 || ownedfd(fd)) return;
+    for (int &o : owned)
+        if (o < 0) {
+            o = fd;
+            return;
+        }
+}
+
+void disownfd(int fd) {
+    for (int &o : owned)
+        if (o == fd) o = -1;
+}
+
+bool ownedfd(int fd) {
+    if (fd < 0) return false;
+    for (int o : owned)
+        if (o == fd) return true;
+    return false;
+}
+
 void resetcore() {
+    for (int &o : owned) o = -1;
     dseg = initial;
     zero(heaplo, sizeof heaplo);
     memset(mousebg, 0, sizeof mousebg);

@@ -182,8 +182,13 @@ void intr24(int32_t handle, int32_t letter) {
 }
 
 // Closing the output side's handle sends what waits for it first: a program
-// that closes the handle without closing device 3 keeps its bytes.
+// that closes the handle without closing device 3 keeps its bytes. One of
+// the runtime's own descriptors is no handle of the program's: it stays.
 void intr32(int32_t handle) {
+    if (rt::ownedfd(handle)) {
+        rt::error(rt::errio);
+        return;
+    }
     bool sent = handle != dseg.outfd || rt::sendwaiting();
     // Linux has let the descriptor go even when a signal interrupted the
     // close: that is no failure, and closing again could close another file.

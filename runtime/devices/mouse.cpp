@@ -38,6 +38,7 @@ void readmice() {
 void closemouse() {
     if (openedfd < 0) return;
     struct stat now;
+    rt::disownfd(openedfd);
     if (pf::fstat(openedfd, &now) == 0 && now.st_dev == openeddev && now.st_ino == openedino) pf::close(openedfd);
     openedfd = -1;
 }
@@ -65,6 +66,7 @@ int32_t intr85(void) {
     closemouse();
     openedfd = dseg.micefd = rt::uninterrupted([] { return pf::open("/dev/input/mice", O_RDONLY | O_NONBLOCK); });
     if (dseg.micefd < 0) return 0;
+    rt::ownfd(dseg.micefd);
     struct stat opened;
     if (pf::fstat(openedfd, &opened) == 0) {
         openeddev = opened.st_dev;

@@ -143,6 +143,8 @@ void startup(int argc, char **argv) {
     pf::signal(SIGCHLD, rt::reapzombies);
     dseg.kdfd = rt::openkeyboard();
     dseg.printfd = rt::uninterrupted([] { return pf::open("/dev/usb/lp0", O_WRONLY); });
+    rt::ownfd(dseg.kdfd);  // the runtime's own, not to be closed as a program's file
+    rt::ownfd(dseg.printfd);
     rt::openo5(0);
 }
 

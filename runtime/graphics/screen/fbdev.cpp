@@ -45,7 +45,9 @@ fbstate fb;
 // the state record's start (0) or a failed open, never the screen's own,
 // as the standard files hold 0 to 2 from start-up on.
 void closescreen() {
-    if (dseg.fbfd > 2) pf::close(dseg.fbfd);
+    if (dseg.fbfd <= 2) return;
+    rt::disownfd(dseg.fbfd);
+    pf::close(dseg.fbfd);
 }
 
 void unmap() {
@@ -308,6 +310,7 @@ int reopen() {
     int fd = uninterrupted([] { return pf::open("/dev/fb0", O_RDWR); });
     closescreen();
     dseg.fbfd = fd;
+    ownfd(fd);
     return fd;
 }
 

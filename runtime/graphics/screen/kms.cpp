@@ -290,6 +290,7 @@ void closecard() {
     for (dumb &b : kd.buffers) freebuffer(b);
     if (kd.fd >= 0) {
         request(DRM_IOCTL_DROP_MASTER, nullptr);
+        rt::disownfd(kd.fd);
         pf::close(kd.fd);
     }
     kd = card{};
@@ -321,6 +322,7 @@ void describe() {
 
 bool takecard(int fd) {
     kd.fd = fd;
+    rt::ownfd(fd);
     if (!findoutput(fd) || request(DRM_IOCTL_SET_MASTER, nullptr) != 0) return false;
     if (!makebuffer(kd.buffers[0]) || !makebuffer(kd.buffers[1]) || setcrtc(0) != 0) return false;
     describe();
@@ -499,6 +501,7 @@ void rescue() {
     pf::ioctl(kd.fd, DRM_IOCTL_DROP_MASTER, nullptr);
     for (dumb &b : kd.buffers)
         if (b.map != nullptr) pf::munmap(b.map, b.size);
+    rt::disownfd(kd.fd);
     pf::close(kd.fd);
     // Nothing of it is left to give back: no later reset may unmap or close
     // what these numbers and addresses come to name.

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
 
 #include "devices/devices.h"
+#include "process/process.h"
 #include "rig.h"
 
 namespace {
@@ -427,6 +430,70 @@ TEST(FileOffsets, PastTwoGigabytesBothWays) {
     EXPECT_EQ(std::string(got, 6), "beyond");
     unlink(path.c_str());
     unlink(out.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The descriptor of this process whose link names a memory file of the
+// simulated device (memfd:card, memfd:fb0), -1 for none.
+int devicefd(const char *name) {
+    for (int fd = 3; fd < 256; ++fd) {
+        char link[64], to[256];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(link, to, sizeof to - 1);
+        if (n <= 0) continue;
+        to[n] = 0;
+        if (strstr(to, name) != nullptr && !sim::holds(fd)) return fd;
+    }
+    return -1;
+}
+
+std::string kept;  // the program's file, for the run below
+
+// The runtime's own descriptors (the screen's or the display card's, the
+// mouse's, the keyboard's, the printer's) are no handles of the program's:
+// closing one is error 3 and leaves it open, so the program's next file
+// never takes its number, and the end's return to the text screen neither
+// closes the program's file nor draws into it.
+TEST(FileHandles, TheRuntimesOwnDescriptorsAreNotTheProgramsToClose) {
+    for (bool card : {false, true}) {
+        sim::framebuffer(640, 480, 32);
+        if (card) sim::kms(true, false);
+        sim::mouse(true);
+        sim::eventdevice(true);
+        sim::printer(true);
+        kept = rig::tempfile("");
+        char name[] = "prog";
+        char *argv[] = {name, nullptr};
+        rig::Stdin in("k");
+        rig::Stdout out;
+        int32_t status = rt::pirtmain(1, argv, []() -> int32_t {
+            intr45(19);
+            int display = devicefd(sim::kmsstate().opens > 0 ? "memfd:card" : "memfd:fb0");
+            int32_t refused = 0;
+            for (int fd : {display, int(dseg.fbfd), int(dseg.micefd), int(dseg.kdfd), int(dseg.printfd)}) {
+                intr17(0);
+                intr32(fd);
+                if (fd > 2 && intr22() == 3 && fcntl(fd, F_GETFD) != -1) ++refused;
+            }
+            int32_t handle = openfile(kept, 1);
+            intr24(handle, 'O');
+            intr14(3);
+            intr255(3, reinterpret_cast<const uint8_t *>("kept\xa1"));  // "kept!"
+            intr15(3);
+            intr32(handle);
+            *(int32_t *)heaplo = refused;
+            return refused;
+        });
+        EXPECT_EQ(status, card ? 4 : 5) << (card ? "the card" : "/dev/fb0") << ": each refused and still open";
+        struct stat sb {};
+        EXPECT_EQ(stat(kept.c_str(), &sb), 0);
+        EXPECT_EQ(sb.st_size, 5) << "the program's file, and nothing of the screen's";
+        rt::resetstate();
+        sim::reset();
+    }
 }
 
 }  // namespace

@@ -177,14 +177,20 @@ TEST(Mouse, EachOpenGivesBackTheOneBefore) {
     EXPECT_EQ(where().x, 163);
 }
 
-// A program that closes the mouse's number itself and opens a file, which
-// gets that number, keeps its file through the next mode set's reopen.
+// The mouse's descriptor is the runtime's: intrinsic 32 leaves it open
+// (error 3). Closed behind the runtime's back (a C program's own close), its
+// number reused for a file, the next mode set does not close that file as
+// the mouse.
 TEST(Mouse, AReusedNumberIsNotClosedAsTheMouse) {
     startup();
     mode(320, 200, 8);
     int32_t mice = dseg.micefd;
     ASSERT_GE(mice, 0);
+    intr17(0);
     intr32(mice);
+    EXPECT_EQ(intr22(), 3);
+    EXPECT_NE(fcntl(mice, F_GETFD), -1) << "the mouse's own, still open";
+    close(mice);
     std::string path = rig::tempfile("");
     int32_t file = intr29(rig::compiled(path).data(), 1);
     ASSERT_EQ(file, mice) << "the lowest free number";
