@@ -8,12 +8,10 @@
 #include <string.h>
 #include <sys/mman.h>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO_UNUSED
-#include <stb_image_write.h>
-
 #include "graphics/screen/pixels.h"
 #include "memfile.h"
+#include "png.h"
+#include "session.h"
 #include "settings.h"
 #include "simcard.h"
 #include "simfb.h"
@@ -73,6 +71,16 @@ uint32_t rgb(const uint8_t *p, const fb_var_screeninfo &f) {
     return component(v, f.red) << 16 | component(v, f.green) << 8 | component(v, f.blue);
 }
 
+// A picture the settings ask for that cannot be written ends the run, as a
+// failed comparison does: it is not lost without a word.
+void wanted(const char *setting, const char *path) {
+    const char *why = nullptr;
+    if (monitor::picture(path, &why)) return;
+    char message[4096 + 256];
+    snprintf(message, sizeof message, "%s: the picture could not be written to %s: %s", setting, path, why);
+    session::fail(message);
+}
+
 }  // namespace
 
 namespace monitor {
@@ -110,7 +118,7 @@ void setbgr(bool on) { mon.bgr = on; }
 void told() { simview::publish(mon.s, mon.bgr); }
 
 void shot() {
-    if (const char *path = settings::get().screenshot) sim::screenshot(path);
+    if (const char *path = settings::get().screenshot) wanted("PIRT_SIM_SCREENSHOT", path);
 }
 
 // PIRT_SIM_FRAMES: a picture at every vertical-blank wait, numbered.
@@ -120,7 +128,7 @@ void frame() {
     if (folder == nullptr) return;
     char path[4096];
     snprintf(path, sizeof path, "%s/%03u.png", folder, n++);
-    sim::screenshot(path);
+    wanted("PIRT_SIM_FRAMES", path);
 }
 
 void scanout(const uint8_t *pixels, uint32_t w, uint32_t h, uint32_t pitch) {
@@ -170,6 +178,28 @@ void giveback() {
 }
 
 bool takenover() { return mon.takenover; }
+
+bool picture(const char *path, const char **why) {
+    simfb::init();  // a shot before the program's first call: the screen at start
+    simcard::flush();
+    size_t n = size_t{mon.s.xres} * mon.s.yres;
+    *why = "no screen to take";
+    if (n == 0) return false;
+    uint32_t *pixels = static_cast<uint32_t *>(malloc(n * 4));
+    uint8_t *rgb = static_cast<uint8_t *>(malloc(n * 3));
+    bool ok = pixels != nullptr && rgb != nullptr;
+    if (!ok) *why = "no memory for it";
+    ok = ok && sim::visible(pixels, n);
+    for (size_t i = 0; ok && i < n; ++i) {
+        rgb[3 * i] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgb[3 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgb[3 * i + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    ok = ok && png::write(path, static_cast<int>(mon.s.xres), static_cast<int>(mon.s.yres), rgb, why);
+    free(pixels);
+    free(rgb);
+    return ok;
+}
 
 void reset() {
     if (mon.memview != nullptr) memfile::unmap(mon.memview, mon.memviewlen);
@@ -221,23 +251,8 @@ uint8_t *screenmemory(size_t bytes) {
 }
 
 bool screenshot(const char *path) {
-    simfb::init();  // a shot before the program's first call: the screen at start
-    simcard::flush();
-    size_t n = size_t{mon.s.xres} * mon.s.yres;
-    if (n == 0) return false;
-    uint32_t *pixels = static_cast<uint32_t *>(malloc(n * 4 + 1));
-    uint8_t *rgbbytes = static_cast<uint8_t *>(malloc(n * 3 + 1));
-    bool ok = pixels && rgbbytes && visible(pixels, n);
-    for (size_t i = 0; ok && i < n; ++i) {
-        rgbbytes[3 * i] = static_cast<uint8_t>(pixels[i] >> 16);
-        rgbbytes[3 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-        rgbbytes[3 * i + 2] = static_cast<uint8_t>(pixels[i]);
-    }
-    ok = ok && stbi_write_png(path, static_cast<int>(mon.s.xres), static_cast<int>(mon.s.yres), 3, rgbbytes,
-                              static_cast<int>(mon.s.xres * 3)) != 0;
-    free(pixels);
-    free(rgbbytes);
-    return ok;
+    const char *why = nullptr;
+    return monitor::picture(path, &why);
 }
 
 }  // namespace sim

@@ -28,8 +28,13 @@ void setbgr(bool on);
 // What the screen shows changed: a viewer is told.
 void told();
 
+// The shown page as a PNG file; false, with why, where there is no screen
+// or the file cannot be written.
+bool picture(const char *path, const char **why);
+
 // The pictures the settings ask for: the shown page as PIRT_SIM_SCREENSHOT,
-// and the next of PIRT_SIM_FRAMES (at a vertical-blank wait).
+// and the next of PIRT_SIM_FRAMES (at a vertical-blank wait). One that
+// cannot be written ends the run with a word and status 1.
 void shot();
 void frame();
 

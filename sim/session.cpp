@@ -12,17 +12,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#define STB_IMAGE_STATIC  // its own copy: a test program may hold another
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO_WARNINGS
-// Larger than any screen the platform simulates: an expected picture past
-// it is refused before stb allocates for it.
-#define STBI_MAX_DIMENSIONS 16384
-#include <stb_image.h>
-#include <stb_image_write.h>
-
 #include "clock.h"
+#include "monitor.h"
+#include "png.h"
 #include "script.h"
 #include "sim.h"
 
@@ -50,6 +42,7 @@ struct state {
     char folder[pathmax], expect[pathmax];
     bool haveterminal;
     termios found;
+    bool failed;  // the run was ended by a failure already said
 } play;
 
 [[noreturn]] void mistake(const char *file, int line, const char *what) {
@@ -75,7 +68,8 @@ bool reached(const event &ev) {
 // ---- shots ------------------------------------------------------------------
 
 [[noreturn]] void failrun(const char *message) {
-    fprintf(stderr, "PIRT_SIM_EXPECT: %s\n", message);
+    fprintf(stderr, "%s\n", message);
+    play.failed = true;
     // The terminal as the end would leave it: raw mode off, the cursor shown.
     if (play.cursorhidden) (void)!::write(1, "\033[?25h", 6);
     if (play.haveterminal) ::tcsetattr(0, TCSANOW, &play.found);
@@ -84,10 +78,11 @@ bool reached(const event &ev) {
 
 // The picture taken written as `actual`, and what the message says of it.
 void takeactual(const char *actual, char *said, size_t room) {
-    if (sim::screenshot(actual))
+    const char *why = nullptr;
+    if (monitor::picture(actual, &why))
         snprintf(said, room, "the picture taken is %s", actual);
     else
-        snprintf(said, room, "the picture taken could not be written to %s (%s)", actual, strerror(errno));
+        snprintf(said, room, "the picture taken could not be written to %s (%s)", actual, why);
 }
 
 // Why the expected picture did not load: it is not there (to be approved),
@@ -100,10 +95,11 @@ void takeactual(const char *actual, char *said, size_t room) {
     const char *why = missing ? "" : S_ISDIR(sb.st_mode) ? "a folder" : reason;
     takeactual(actual, taken, sizeof taken);
     if (missing)
-        snprintf(message, sizeof message, "no expected picture %s: %s; look at it, and give it that name to approve it",
-                 expected, taken);
+        snprintf(message, sizeof message,
+                 "PIRT_SIM_EXPECT: no expected picture %s: %s; look at it, and give it that name to approve it", expected,
+                 taken);
     else
-        snprintf(message, sizeof message, "the expected picture %s cannot be read (%s): %s", expected,
+        snprintf(message, sizeof message, "PIRT_SIM_EXPECT: the expected picture %s cannot be read (%s): %s", expected,
                  why != nullptr ? why : "not a picture", taken);
     failrun(message);
 }
@@ -121,44 +117,55 @@ size_t differences(const uint32_t *shown, const uint8_t *want, size_t n, uint8_t
     return differ;
 }
 
-// The shown page against FOLDER/name; the run ends at a difference.
+// A shot that is not as approved: the picture taken and the differing
+// pixels left beside the expected one, and the run ended.
+[[noreturn]] void mismatch(const char *name, const char *expected, int w, int h, const uint8_t *diff, size_t differ,
+                           size_t first) {
+    constexpr size_t namemax = pathmax + textmax + 16;
+    const sim::screen &s = sim::fb();
+    char base[namemax], actual[namemax + 16], diffname[namemax + 16], taken[namemax + 64], message[5 * namemax];
+    snprintf(base, sizeof base, "%s/%.*s", play.expect, int(strlen(name) - 4), name);
+    snprintf(actual, sizeof actual, "%s-actual.png", base);
+    snprintf(diffname, sizeof diffname, "%s-diff.png", base);
+    takeactual(actual, taken, sizeof taken);
+    if (diff == nullptr) {
+        snprintf(message, sizeof message, "PIRT_SIM_EXPECT: shot %s is %ux%u, the expected picture %s %dx%d; %s", name,
+                 s.xres, s.yres, expected, w, h, taken);
+    } else {
+        const char *why = nullptr;
+        bool wrote = png::write(diffname, int(s.xres), int(s.yres), diff, &why);
+        snprintf(message, sizeof message,
+                 "PIRT_SIM_EXPECT: shot %s differs from %s in %zu pixels, the first at (%zu, %zu); %s%s%s", name,
+                 expected, differ, first % s.xres, first / s.xres, taken, wrote ? ", the differing pixels in red in " : "",
+                 wrote ? diffname : "");
+    }
+    failrun(message);
+}
+
+// The shown page against FOLDER/name; the run ends at a difference. The
+// expected picture's size is read from its header first: one of another
+// size is never decoded.
 void compare(const char *name) {
     const sim::screen &s = sim::fb();
     size_t n = size_t{s.xres} * s.yres;
-    constexpr size_t namemax = pathmax + textmax + 16;
-    char base[namemax], expected[namemax], actual[namemax + 16], diffname[namemax + 16], message[5 * namemax];
-    snprintf(base, sizeof base, "%s/%.*s", play.expect, int(strlen(name) - 4), name);
+    char expected[pathmax + textmax + 16], actual[pathmax + textmax + 32];
     snprintf(expected, sizeof expected, "%s/%s", play.expect, name);
-    snprintf(actual, sizeof actual, "%s-actual.png", base);
-    snprintf(diffname, sizeof diffname, "%s-diff.png", base);
+    snprintf(actual, sizeof actual, "%s/%.*s-actual.png", play.expect, int(strlen(name) - 4), name);
     uint32_t *shown = static_cast<uint32_t *>(calloc(n ? n : 1, 4));
     uint8_t *diff = static_cast<uint8_t *>(calloc(n ? 3 * n : 1, 1));
-    if (n == 0 || shown == nullptr || diff == nullptr || !sim::visible(shown, n)) failrun("a shot, and no screen to take");
+    if (n == 0 || shown == nullptr || diff == nullptr || !sim::visible(shown, n))
+        failrun("PIRT_SIM_EXPECT: a shot, and no screen to take");
     int w = 0, h = 0;
     const char *why = nullptr;
-    uint8_t *want = session::readpicture(expected, w, h, &why);
+    if (!png::size(expected, w, h, &why)) unreadable(expected, actual, why);
+    if (uint32_t(w) != s.xres || uint32_t(h) != s.yres) mismatch(name, expected, w, h, nullptr, 0, 0);
+    uint8_t *want = png::read(expected, n, w, h, &why);
     if (want == nullptr) unreadable(expected, actual, why);
-    size_t first = 0, differ = 0;
-    bool samesize = uint32_t(w) == s.xres && uint32_t(h) == s.yres;
-    if (samesize) differ = differences(shown, want, n, diff, first);
+    size_t first = 0, differ = differences(shown, want, n, diff, first);
     free(want);
-    if (samesize && differ == 0) {
-        free(shown);
-        free(diff);
-        return;
-    }
-    char taken[namemax + 64];
-    takeactual(actual, taken, sizeof taken);
-    if (!samesize) {
-        snprintf(message, sizeof message, "shot %s is %ux%u, the expected picture %s %dx%d; %s", name, s.xres, s.yres,
-                 expected, w, h, taken);
-    } else {
-        bool wrote = stbi_write_png(diffname, int(s.xres), int(s.yres), 3, diff, int(s.xres) * 3) != 0;
-        snprintf(message, sizeof message, "shot %s differs from %s in %zu pixels, the first at (%zu, %zu); %s%s%s", name,
-                 expected, differ, first % s.xres, first / s.xres, taken,
-                 wrote ? ", the differing pixels in red in " : "", wrote ? diffname : "");
-    }
-    failrun(message);
+    if (differ != 0) mismatch(name, expected, w, h, diff, differ, first);
+    free(shown);
+    free(diff);
 }
 
 void shot(const event &ev) {
@@ -166,9 +173,30 @@ void shot(const event &ev) {
         compare(ev.text);
         return;
     }
-    char path[2 * pathmax];
+    char path[2 * pathmax], message[3 * pathmax];
     snprintf(path, sizeof path, "%s/%s", play.folder, ev.text);
-    if (!sim::screenshot(path)) fprintf(stderr, "PIRT_SIM_INPUT: line %d: no screen to take %s\n", ev.line, path);
+    const char *why = nullptr;
+    if (monitor::picture(path, &why)) return;
+    snprintf(message, sizeof message, "PIRT_SIM_INPUT: line %d: shot %s could not be written to %s: %s", ev.line,
+             ev.text, path, why);
+    failrun(message);
+}
+
+// At the process's end with pictures compared: a shot the program never
+// came to is a failure, as a picture that differs is.
+void unreached() {
+    if (play.failed) return;
+    bool any = false;
+    for (size_t i = play.next; i < play.events; ++i) {
+        const event &ev = play.script[i];
+        if (ev.kind != what::shot) continue;
+        fprintf(stderr, "PIRT_SIM_EXPECT: shot %s (line %d) was never taken: the program ended at frame %llu\n",
+                ev.text, ev.line, static_cast<unsigned long long>(play.frames));
+        any = true;
+    }
+    if (!any) return;
+    fflush(nullptr);
+    _exit(1);
 }
 
 void addinput(const char *bytes, size_t n) {
@@ -225,6 +253,7 @@ void start() {
     if (const char *path = settings::get().input) {
         readscript(path);
         play.scripted = true;
+        if (play.expect[0] != 0) atexit(unreached);
         sim::eventdevice(true);  // the key state and the mouse come from the script
         sim::mouse(true);
     }
@@ -270,12 +299,6 @@ int waiting() {
     return static_cast<int>(play.inputend - play.inputat);
 }
 
-uint8_t *readpicture(const char *path, int &width, int &height, const char **why) {
-    int channels = 0;
-    uint8_t *pixels = stbi_load(path, &width, &height, &channels, 3);
-    if (pixels == nullptr) *why = stbi_failure_reason();
-    return pixels;
-}
 
 void consolewrote(const void *bytes, size_t n) {
     if (play.expect[0] == 0) return;  // only a failed comparison ends a run with the cursor to give back
@@ -288,6 +311,8 @@ void consolewrote(const void *bytes, size_t n) {
         if (memcmp(play.tail, show, 6) == 0) play.cursorhidden = false;
     }
 }
+
+[[noreturn]] void fail(const char *message) { failrun(message); }
 
 void pushinput(uint8_t byte) { addinput(reinterpret_cast<const char *>(&byte), 1); }  // as if typed
 

@@ -25,7 +25,8 @@
 //   PIRT_SIM_EXPECT=FOLDER          each shot is compared with FOLDER/NAME.png;
 //                                   at the first difference the run ends with
 //                                   status 1, leaving NAME-actual.png and
-//                                   NAME-diff.png in FOLDER
+//                                   NAME-diff.png in FOLDER; a shot the
+//                                   program never came to fails it too
 //
 // On the virtual clock every reading of the time moves it on by a
 // microsecond (a program that polls the clock still sees it move, and a
@@ -63,9 +64,9 @@ ssize_t readinput(void *buf, size_t n);
 int waiting();
 void pushinput(uint8_t byte);
 
-// The expected-picture reader: the PNG at path as 8-bit RGB rows (freed
-// with free()), or null, with *why saying what is wrong with it.
-uint8_t *readpicture(const char *path, int &width, int &height, const char **why);
+// The run ended at a failure, as a failed comparison ends it: the message
+// said, the terminal given back, status 1.
+[[noreturn]] void fail(const char *message);
 
 // Bytes the program wrote to its console: where pictures are compared, the
 // session sees whether they left the cursor hidden, for a run that a failed

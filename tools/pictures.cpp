@@ -6,13 +6,13 @@
 //
 // usage: pictures FOLDER    (writes FOLDER/NAME.png for every picture)
 #include <pirt.h>
-#include <stb_image_write.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
+#include "png.h"
 #include "sim.h"
 
 namespace {
@@ -36,7 +36,11 @@ void save(const char *name, int w, int h, int scale) {
             p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c);
         }
     std::string path = folder + "/" + name + ".png";
-    if (!stbi_write_png(path.c_str(), w * scale, h * scale, 3, rgb.data(), w * scale * 3)) failed = true;
+    const char *why = nullptr;
+    if (!png::write(path.c_str(), w * scale, h * scale, rgb.data(), &why)) {
+        fprintf(stderr, "pictures: %s: %s\n", path.c_str(), why);
+        failed = true;
+    }
 }
 
 void box(int x, int y, int w, int h, int32_t colour) {

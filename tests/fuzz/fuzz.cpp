@@ -31,6 +31,7 @@
 #include "pirt.h"
 #include "process/process.h"
 #include "script.h"
+#include "png.h"
 #include "session.h"
 #include "sim.h"
 
@@ -280,7 +281,7 @@ void scriptfile() {
 void picture() {
     int w = 0, h = 0;
     const char *why = nullptr;
-    uint8_t *pixels = session::readpicture(tempname.c_str(), w, h, &why);
+    uint8_t *pixels = png::read(tempname.c_str(), size_t{16384} * 16384, w, h, &why);
     if (pixels == nullptr) {
         if (why == nullptr) problem("refused without a reason");
         return;

@@ -188,6 +188,47 @@ with tempfile.TemporaryDirectory() as tmp:
     expect(r.returncode == 1 and b"b.png cannot be read (a folder)" in r.stderr,
            "an expected picture that is a folder is said to be one", repr(r.stderr))
 
+    # A golden test that compares less than its script asks: a shot the
+    # program never came to fails it, naming the line and the frame it ended at.
+    approved = tmp / "approved"
+    approved.mkdir()
+    for name in ("a.png", "b.png"):
+        shutil.copy(tmp / "one" / name, approved / name)
+    r = run(tmp / "short", SCRIPT + "frame 36 hangup\nframe 5000 shot late.png\n", env={"PIRT_SIM_EXPECT": str(approved)})
+    expect(r.returncode == 1 and b"shot late.png (line 12) was never taken: the program ended at frame 4" in r.stderr,
+           "a shot never reached fails the golden test", f"{r.returncode} {r.stderr[-300:]!r}")
+
+    # A picture that cannot be written is never lost without a word: the run
+    # ends with status 1, saying which picture, where and why, and nothing
+    # is left beside it. (A full disk: the writer's own test, png_test.)
+    def trap(kind, where):
+        if kind == "folder":
+            where.mkdir()
+        elif kind == "loop":
+            where.symlink_to(where.name)
+        return where
+    for kind, reason in (("folder", b"a folder is there"), ("loop", b"symbolic links"), ("missing", b"No such file")):
+        place = tmp / f"unwritable-{kind}"
+        place.mkdir()
+        target = trap(kind, place / ("nowhere/a.png" if kind == "missing" else "a.png"))
+        r = run(place, "frame 0 keys \"\\r\"\n", env={"PIRT_SIM_SCREENSHOT": str(target)})
+        said = f"PIRT_SIM_SCREENSHOT: the picture could not be written to {target}: ".encode()
+        leftovers = [p.name for p in place.iterdir() if p.name not in ("s.script", "a.png")]
+        expect(r.returncode == 1 and said in r.stderr and reason in r.stderr and not leftovers,
+               f"PIRT_SIM_SCREENSHOT that cannot be written ({kind}) fails the run and says why",
+               f"{r.returncode} {r.stderr[-300:]!r} {leftovers}")
+        shots = tmp / f"unwritable-shot-{kind}"
+        shots.mkdir()
+        if kind != "missing":
+            trap(kind, shots / "a.png")
+        r = run(shots, SCRIPT) if kind != "missing" else None
+        if r is not None:
+            expect(r.returncode == 1 and b"line 9: shot a.png could not be written to" in r.stderr and reason in r.stderr,
+                   f"a script's shot that cannot be written ({kind}) fails the run and says why",
+                   f"{r.returncode} {r.stderr[-300:]!r}")
+    r = run(tmp / "frames", "frame 3 keys \"\\r\"\n", env={"PIRT_SIM_FRAMES": str(tmp / "no-such-folder")})
+    expect(r.returncode == 1 and b"PIRT_SIM_FRAMES: the picture could not be written to" in r.stderr,
+           "PIRT_SIM_FRAMES into a missing folder fails the run and says so", f"{r.returncode} {r.stderr[-300:]!r}")
     # The simulated printer: its bytes in the file PIRT_SIM_PRINTER (or a
     # redirect of /dev/usb/lp0) names, made afresh by each run.
     printer = str(bin_dir / "tests" / "process" / "printer")
