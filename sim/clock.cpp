@@ -55,18 +55,33 @@ kind now() { return timing.how; }
 
 int64_t elapsed() { return timing.how == kind::virt ? timing.vns : realelapsed(); }
 
-bool timeofday(int64_t &micros) {
+namespace {
+
+// Whole units and what is left, the rest never negative: a moment before
+// 1970 is a negative second and a positive part of it, as the system gives.
+void split(int64_t t, int64_t unit, int64_t &whole, int64_t &part) {
+    whole = t / unit - (t % unit < 0);
+    part = t - whole * unit;
+}
+
+}  // namespace
+
+bool timeofday(timeval &tv) {
     if (timing.how != kind::virt) return false;
-    micros = (timing.epoch + reading()) / 1000;
+    int64_t s, ns;
+    split(timing.epoch + reading(), second, s, ns);
+    tv.tv_sec = static_cast<time_t>(s);
+    tv.tv_usec = static_cast<suseconds_t>(ns / 1000);
     return true;
 }
 
 bool gettime(clockid_t clock, timespec &ts) {
     if (timing.how != kind::virt || (clock != CLOCK_MONOTONIC && clock != CLOCK_REALTIME)) return false;
     // The monotonic clock starts at a second, as a booted system's is past 0.
-    int64_t t = (clock == CLOCK_MONOTONIC ? second : timing.epoch) + reading();
-    ts.tv_sec = static_cast<time_t>(t / second);
-    ts.tv_nsec = static_cast<long>(t % second);
+    int64_t s, ns;
+    split((clock == CLOCK_MONOTONIC ? second : timing.epoch) + reading(), second, s, ns);
+    ts.tv_sec = static_cast<time_t>(s);
+    ts.tv_nsec = static_cast<long>(ns);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <sys/time.h>
 #include <time.h>
 
 namespace simclock {
@@ -34,7 +35,7 @@ int64_t elapsed();
 
 // The time of day and the monotonic and real-time clocks; false for the
 // system's own.
-bool timeofday(int64_t &micros);
+bool timeofday(timeval &tv);
 bool gettime(clockid_t clock, timespec &ts);
 
 // An absolute or relative sleep; false to sleep on the system's clock.

@@ -431,11 +431,7 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec *until) {
 
 int gettimeofday(struct timeval *tv) {
     if (refused(c_gettimeofday)) return -1;
-    int64_t micros;
-    if (!simclock::timeofday(micros)) return ::gettimeofday(tv, nullptr);
-    tv->tv_sec = static_cast<time_t>(micros / 1000000);
-    tv->tv_usec = static_cast<suseconds_t>(micros % 1000000);
-    return 0;
+    return simclock::timeofday(*tv) ? 0 : ::gettimeofday(tv, nullptr);
 }
 
 }  // namespace pf

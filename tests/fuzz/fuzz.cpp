@@ -258,7 +258,7 @@ void scriptfile() {
         return;
     }
     for (size_t i = 0; i < count; ++i) {
-        char text[2 * script::textmax + 64];
+        char text[4 * script::textmax + 64];  // a text byte is at most 4 of a line (\xNN)
         script::format(events[i], text, sizeof text);
         script::event again{};
         const char *said = nullptr;

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include "clock.h"
+#include "platform/platform.h"
 #include "rig.h"
 
 namespace {
@@ -81,6 +82,32 @@ TEST(Time, TheDatePast2038) {
         const uint8_t *d = intr95();
         for (int i = 0; i < 8; ++i) EXPECT_EQ(d[i], c.want[i]) << c.seconds << " field " << i;
         EXPECT_EQ(dseg.time_t[0], static_cast<uint32_t>(c.seconds)) << "the record keeps the low word";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The virtual clock before 1970 is a negative second and a positive part
+// of it, as the system's clock gives it: never negative microseconds.
+TEST(Time, TheVirtualClockBefore1970HasNoNegativeParts) {
+    struct {
+        int64_t seconds;
+        int32_t micros;
+        int64_t sec;
+        long usec;
+    } cases[] = {{-1, 500000, -1, 500000}, {0, -1, -1, 999999}, {-2, -250000, -3, 750000}, {5, 7, 5, 7}};
+    for (const auto &c : cases) {
+        sim::clock(c.seconds, c.micros, 0);
+        timeval tv{};
+        ASSERT_EQ(pf::gettimeofday(&tv), 0);
+        EXPECT_EQ(int64_t{tv.tv_sec}, c.sec) << c.seconds << " s " << c.micros << " us";
+        EXPECT_EQ(int64_t{tv.tv_usec}, int64_t{c.usec}) << c.seconds << " s " << c.micros << " us";
+        timespec ts{};
+        ASSERT_EQ(pf::clock_gettime(CLOCK_REALTIME, &ts), 0);
+        EXPECT_EQ(int64_t{ts.tv_sec}, c.sec) << c.seconds;
+        EXPECT_EQ(ts.tv_nsec, c.usec * 1000) << c.seconds;
     }
 }
 
