@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -18,6 +19,7 @@ namespace {
 struct link {
     bool looked;
     const char *folder;
+    int statefd;  // held, and locked, while this program is the link's
     view::viewstate *state;
 };
 
@@ -36,11 +38,28 @@ bool privatefolder(const char *path) {
     return false;
 }
 
+int openin(const char *name, int flags, mode_t kind);
+
+// One program a link: the first to lock the link's state record has it;
+// a second started with the same folder would write its screen over the
+// first one's, so it has no view, and says so once. (No record yet, as
+// before the viewer makes one: nothing to lock, and nothing to take.)
+bool claim(const char *path) {
+    ln.statefd = openin("state", O_RDWR, S_IFREG);
+    if (ln.statefd < 0 || flock(ln.statefd, LOCK_EX | LOCK_NB) == 0) return true;
+    fprintf(stderr, "pirt: PIRT_SIM_VIEW=%s is the link of another program already: no view\n", path);
+    ::close(ln.statefd);
+    ln.statefd = -1;
+    return false;
+}
+
 const char *folder() {
     if (!ln.looked) {
         ln.looked = true;
+        ln.statefd = -1;
         ln.folder = settings::get().view;
-        if (ln.folder != nullptr && (*ln.folder == 0 || !privatefolder(ln.folder))) ln.folder = nullptr;
+        if (ln.folder != nullptr && !privatefolder(ln.folder)) ln.folder = nullptr;
+        if (ln.folder != nullptr && !claim(ln.folder)) ln.folder = nullptr;
     }
     return ln.folder;
 }
@@ -63,15 +82,15 @@ int openin(const char *name, int flags, mode_t kind) {
 // too short to hold it (a read past its end would kill the program).
 view::viewstate *state() {
     if (ln.state != nullptr || folder() == nullptr) return ln.state;
-    int fd = openin("state", O_RDWR, S_IFREG);
+    int fd = ln.statefd >= 0 ? ln.statefd : openin("state", O_RDWR, S_IFREG);
     if (fd < 0) return nullptr;
     struct stat sb;
     if (fstat(fd, &sb) != 0 || sb.st_size < static_cast<off_t>(sizeof(view::viewstate))) {
-        ::close(fd);
+        if (fd != ln.statefd) ::close(fd);
         return nullptr;
     }
     void *m = mmap(nullptr, sizeof(view::viewstate), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
+    if (fd != ln.statefd) ::close(fd);
     if (m != MAP_FAILED) ln.state = static_cast<view::viewstate *>(m);
     return ln.state;
 }

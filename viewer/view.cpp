@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/screen/pixels.h"
 #include "keys.h"
+#include "link.h"
 #include "script.h"
 #include "viewlink.h"
 
@@ -41,17 +41,15 @@ struct viewer {
     std::string folder;
     int statefd = -1, mice = -1, master = -1, screenfd = -1;
     pid_t child = -1;
-    // The link's files are the program's to write, and it may cut them
-    // short or fill them with anything: they are read with pread into
-    // memory of this process's own, never mapped, and every field is
-    // checked before it is used.
+    // The link's files are the program's to write (link.h reads them).
     view::viewstate seen{};       // the state last drawn
     uint8_t keys[sizeof view::viewstate::keys] = {};  // the key state this window sent
     bool attached = false;        // the program has written a state record
     std::vector<uint8_t> page;    // the page's bytes last drawn
     std::vector<uint8_t> fresh;   // the page's bytes as read now
     std::vector<uint32_t> pixels; // the same as 0xRRGGBB
-    int scale = 0;                // 0: fit the display
+    int scale = 0;                // the window's pixels a screen pixel; 0 before the first picture
+    int chosen = 0;               // the scale --scale or F12 chose, 0 to fit the display
     SDL_Window *window = nullptr;
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
@@ -187,76 +185,7 @@ void start(char **argv) {
     fcntl(v.master, F_SETFL, O_NONBLOCK);
 }
 
-// The largest screen shown: 8192 pixels each way, 256 MiB a page.
-constexpr uint32_t largest = 8192;
-constexpr uint64_t largestpage = uint64_t{256} << 20;
-
-// A geometry the window can show from a page of the screen file: every field
-// in range and consistent with the others.
-bool valid(const view::viewstate &s) {
-    if (s.bits != 8 && s.bits != 16 && s.bits != 32) return false;
-    if (s.xres == 0 || s.yres == 0 || s.xres > largest || s.yres > largest) return false;
-    uint64_t row = uint64_t{s.xres} * (s.bits / 8);
-    if (s.linelength < row || s.linelength > 4 * row + 4096) return false;
-    if (s.yvres < s.yres || s.yoffset > s.yvres - s.yres) return false;
-    return uint64_t{s.linelength} * s.yres <= largestpage;
-}
-
 bool readat(int fd, void *into, size_t n, off_t at) { return pread(fd, into, n, at) == static_cast<ssize_t>(n); }
-
-// One consistent copy of the state, or false while the program changes it
-// (the frame counter is odd, or moved meanwhile) or when it is no state a
-// window can show.
-bool readstate(view::viewstate &out) {
-    constexpr off_t frameat = offsetof(view::viewstate, frame);
-    uint32_t before, after;
-    if (!readat(v.statefd, &before, sizeof before, frameat) || (before & 1)) return false;
-    if (!readat(v.statefd, &out, offsetof(view::viewstate, keys), 0)) return false;
-    if (!readat(v.statefd, &after, sizeof after, frameat) || after != before) return false;
-    if (out.magic != view::magic) return false;
-    v.attached = true;
-    return valid(out);
-}
-
-// The shown page's bytes into v.fresh; false when the screen file does not
-// hold them (not there yet, or cut short).
-bool readpage(size_t first, size_t bytes) {
-    if (v.screenfd < 0) v.screenfd = open(linkpaths[1], O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (v.screenfd < 0) return false;
-    v.fresh.resize(bytes);
-    return readat(v.screenfd, v.fresh.data(), bytes, static_cast<off_t>(first));
-}
-
-// A 16-bit pixel (5, 6 and 5 bits) and a 32-bit one as 0xRRGGBB (8-bit
-// ones go through the palette).
-uint32_t rgb16(uint32_t h) { return rt::rgb565(h); }  // as the runtime and the simulated screen widen it
-
-uint32_t rgb32(const view::viewstate &s, const uint8_t *p) {
-    uint32_t w = p[0] | p[1] << 8 | p[2] << 16;
-    return s.bgr ? (w & 0xFF) << 16 | (w & 0xFF00) | w >> 16 : w;
-}
-
-// The page as 0xRRGGBB values: a table per pixel value at 8 and 16 bits,
-// made once for the palette or the 16-bit layout.
-void convert(const view::viewstate &s) {
-    static std::vector<uint32_t> sixteen;
-    if (s.bits == 16 && sixteen.empty()) {
-        sixteen.resize(65536);
-        for (uint32_t h = 0; h < 65536; ++h) sixteen[h] = rgb16(h);
-    }
-    for (uint32_t y = 0; y < s.yres; ++y) {
-        const uint8_t *row = v.page.data() + size_t{y} * s.linelength;
-        uint32_t *out = v.pixels.data() + size_t{y} * s.xres;
-        if (s.blanked)
-            std::fill_n(out, s.xres, 0u);
-        else if (s.bits == 8)
-            for (uint32_t x = 0; x < s.xres; ++x) out[x] = s.palette[row[x]];
-        else if (s.bits == 16)
-            for (uint32_t x = 0; x < s.xres; ++x) out[x] = sixteen[row[2 * x] | row[2 * x + 1] << 8];
-        else
-            for (uint32_t x = 0; x < s.xres; ++x) out[x] = rgb32(s, row + 4 * x);
-    }
-}
 
 int fitscale(const view::viewstate &s) {
     SDL_Rect d;
@@ -274,7 +203,11 @@ void title(const view::viewstate &s) {
 }
 
 void resize(const view::viewstate &s) {
-    if (v.scale == 0) v.scale = fitscale(s);
+    // Fitted to the display at every geometry, the scale chosen kept while
+    // the window still fits: a program that moves from a small mode to a
+    // large one must not ask for a window no display has.
+    int fit = fitscale(s);
+    v.scale = v.chosen != 0 && v.chosen <= fit ? v.chosen : fit;
     SDL_SetWindowSize(v.window, static_cast<int>(s.xres) * v.scale, static_cast<int>(s.yres) * v.scale);
     if (v.texture == nullptr || v.texw != static_cast<int>(s.xres) || v.texh != static_cast<int>(s.yres)) {
         if (v.texture != nullptr) SDL_DestroyTexture(v.texture);
@@ -291,10 +224,9 @@ void resize(const view::viewstate &s) {
 // Draws the shown page when it or the state has changed since last time.
 void refresh() {
     view::viewstate s;
-    if (!readstate(s)) return;
-    size_t pagebytes = size_t{s.linelength} * s.yres;
-    size_t first = size_t{s.yoffset} * s.linelength;
-    if (!readpage(first, pagebytes)) return;
+    if (!viewlink::readstate(v.statefd, s, v.attached)) return;
+    if (v.screenfd < 0) v.screenfd = open(linkpaths[1], O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (v.screenfd < 0 || !viewlink::readpage(v.screenfd, s, v.fresh)) return;
     bool geometry = s.xres != v.seen.xres || s.yres != v.seen.yres || s.bits != v.seen.bits;
     if (geometry) resize(s);
     // The frame counter moves at every vertical blank: what is shown is the
@@ -307,8 +239,7 @@ void refresh() {
     if (!samestate) title(s);
     v.seen = s;
     v.page.swap(v.fresh);
-    v.pixels.resize(size_t{s.xres} * s.yres);
-    convert(s);
+    viewlink::convert(s, v.page, v.pixels);
     SDL_UpdateTexture(v.texture, nullptr, v.pixels.data(), static_cast<int>(s.xres * 4));
     SDL_RenderClear(v.renderer);
     SDL_Rect to = {0, 0, static_cast<int>(s.xres) * v.scale, static_cast<int>(s.yres) * v.scale};
@@ -411,7 +342,7 @@ void handle(const SDL_Event &e) {
         keystate(e.key);
         if (e.type == SDL_KEYUP) break;
         if (e.key.keysym.sym == SDLK_F12) {  // the viewer's own key: the next scale
-            v.scale = v.scale % 4 + 1;
+            v.chosen = v.scale = v.scale % 4 + 1;
             v.seen.xres = 0;  // sized again at the next look
             v.redraw = true;
             break;
@@ -558,7 +489,7 @@ int options(int argc, char **argv, int &first) {
     for (; first + 1 < argc; first += 2) {
         const char *option = argv[first], *value = argv[first + 1];
         if (strcmp(option, "--scale") == 0) {
-            v.scale = atoi(value);
+            v.chosen = v.scale = atoi(value);
             if (v.scale < 1 || v.scale > 16) {
                 fprintf(stderr, "pirt-view: --scale takes 1 to 16\n");
                 return 125;

@@ -31,6 +31,7 @@
 #include "pirt.h"
 #include "process/process.h"
 #include "script.h"
+#include "link.h"
 #include "png.h"
 #include "session.h"
 #include "sim.h"
@@ -292,6 +293,40 @@ void picture() {
     free(pixels);
 }
 
+// The viewer's reader of the link, on a state record and a screen file of
+// the input's bytes (one file serves as both): a state it takes is one a
+// window can show, a page it reads is that state's whole page, and the
+// page's pixels are those the state's layout gives.
+void viewerlink() {
+    int fd = open(tempname.c_str(), O_RDONLY);
+    if (fd < 0) return problem("the input's file did not open");
+    view::viewstate s{};
+    bool attached = false;
+    std::vector<uint8_t> page;
+    std::vector<uint32_t> pixels;
+    if (viewlink::readstate(fd, s, attached)) {
+        if (!attached || !viewlink::valid(s)) problem("a state taken that a window cannot show");
+        if (viewlink::readpage(fd, s, page)) {
+            if (page.size() != size_t{s.linelength} * s.yres) problem("a page of the wrong size");
+            viewlink::convert(s, page, pixels);
+            if (pixels.size() != size_t{s.xres} * s.yres) problem("pixels of the wrong count");
+            for (size_t i = 0; s.bits == 8 && !s.blanked && i < s.xres && i < pixels.size(); ++i)
+                if (pixels[i] != s.palette[page[i]]) problem("an 8-bit pixel not through the palette");
+        }
+    }
+    close(fd);
+}
+
+// A state record as a program writes it: the geometry, then the palette.
+std::string viewrecord(uint32_t w, uint32_t h, uint32_t bits, uint32_t line, uint32_t yoffset) {
+    view::viewstate s{};
+    s.magic = view::magic;
+    s.frame = 2;
+    s.xres = w, s.yres = h, s.yvres = 2 * h, s.bits = bits, s.linelength = line, s.yoffset = yoffset;
+    for (uint32_t i = 0; i < 256; ++i) s.palette[i] = i * 0x010101;
+    return std::string(reinterpret_cast<const char *>(&s), sizeof s);
+}
+
 // ---- inputs -----------------------------------------------------------------
 
 struct target {
@@ -367,6 +402,16 @@ const std::vector<target> targets = {
       std::string("\x7f\xff\xff\xff", 4), std::string("\x00\x00\x40\x01", 4), "\x78\x9c", std::string(1, '\0'),
       "\xff"},
      2000},
+    {"viewlink", viewerlink,
+     {viewrecord(8, 8, 8, 8, 0), viewrecord(8, 4, 16, 16, 4), viewrecord(4, 4, 32, 20, 0), viewrecord(8192, 8192, 8, 8192, 0),
+      // records no program writes: rows shorter than their pixels, a page
+      // past the screen, no size, a depth it does not show
+      viewrecord(8, 8, 16, 15, 0), viewrecord(8, 8, 16, 0, 0), viewrecord(8, 8, 8, 8, 9), viewrecord(0, 8, 8, 8, 0),
+      viewrecord(8, 8, 24, 24, 0), viewrecord(8, 8, 32, 0xFFFFFFF0, 0), std::string(4096, 'p'),
+      std::string("PIRV", 4), std::string("\x02\0\0\0", 4), std::string("\x01\0\0\0", 4), std::string("\x08\0\0\0", 4),
+      std::string("\x10\0\0\0", 4), std::string("\x20\0\0\0", 4), std::string("\0\x20\0\0", 4),
+      std::string("\x01\x20\0\0", 4), std::string("\xff\xff\xff\xff", 4), std::string(4, '\0'), std::string(256, 'p')},
+     6000},
     {"report", report,
      {"Revision\t: ", "Revision : ", "Rev", "Re", "R", "\n", "\n\n", "a02082", "a01041", "c03111",
       "d04170", "1000c03111", "FFFFFFFF", "$", "0x", "zz", "Hardware\t: BCM2835\n",

@@ -153,6 +153,33 @@ class View(unittest.TestCase):
             self.assertIn("hostile done", r.stdout)
             self.assertEqual(os.listdir(linkto), [], "the link's folder is removed")
 
+    def test_a_screen_that_grows_past_the_display_gets_the_window_fitted_again(self):
+        # 320 x 200 fits four times over; 8192 x 8192 only once, and four
+        # times it would be a window no X server makes.
+        growing = os.path.join(os.path.dirname(os.path.abspath(__file__)), "growing.py")
+        viewer = subprocess.Popen([VIEW, sys.executable, growing, "4"], env=self.env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+        try:
+            sizes = {}
+
+            def seen(mode):
+                try:
+                    found = self.xdo("search", "--name", mode, "getwindowgeometry", "%@")
+                except subprocess.CalledProcessError:
+                    return False  # no such window yet
+                size = re.search(r"Geometry: (\d+)x(\d+)", found)
+                if size:
+                    sizes[mode] = size.groups()
+                return size is not None
+            self.wait(lambda: seen("^320 "), "the small mode's window")
+            self.wait(lambda: seen("^8192 "), "the large mode's window")
+            out, err = viewer.communicate(timeout=60)
+        finally:
+            viewer.kill()
+        self.assertEqual(viewer.returncode, 0, err)
+        self.assertEqual(sizes["^320 "], ("1280", "800"), "four times, fitted to 1280 x 1024")
+        self.assertEqual(sizes["^8192 "], ("8192", "8192"), "once")
+
     def test_a_hang_up_removes_the_link_and_reaches_the_program(self):
         with tempfile.TemporaryDirectory() as linkto:
             viewer = subprocess.Popen([VIEW, "sleep", "30"], env=dict(self.env, TMPDIR=linkto),
