@@ -8,7 +8,11 @@
 #include <string.h>
 #include <sys/mman.h>
 
+#include <pirt.h>
+
+#include "graphics/draw/depth.h"
 #include "graphics/screen/pixels.h"
+#include "graphics/screen/screen.h"
 #include "memfile.h"
 #include "png.h"
 #include "session.h"
@@ -35,6 +39,7 @@ struct monitorstate {
     size_t consolelen = 0;
     sim::screen consolescreen{};
     bool takenover = false;
+    bool shotother = false;  // PIRT_SIM_SCREENSHOT holds a mode other than the start-up one
 };
 
 monitorstate mon;
@@ -117,10 +122,6 @@ void setbgr(bool on) { mon.bgr = on; }
 
 void told() { simview::publish(mon.s, mon.bgr); }
 
-void shot() {
-    if (const char *path = settings::get().screenshot) wanted("PIRT_SIM_SCREENSHOT", path);
-}
-
 // PIRT_SIM_FRAMES: a picture at every vertical-blank wait, numbered.
 void frame() {
     static unsigned n;
@@ -136,7 +137,6 @@ void scanout(const uint8_t *pixels, uint32_t w, uint32_t h, uint32_t pitch) {
     if (!mon.takenover) {
         // What the console showed, for when it gets the display back.
         mon.takenover = true;
-        simfb::scannedout();  // the end's single page shows the console, not the program's picture
         mon.consolescreen = mon.s;
         mapped m(screenbytes());
         free(mon.console);
@@ -153,7 +153,6 @@ void scanout(const uint8_t *pixels, uint32_t w, uint32_t h, uint32_t pitch) {
 
 void turnoff() {
     simfb::init();
-    shot();  // what the program left, if it is the end
     mapped m(screenbytes());
     if (m.p != nullptr) memset(m.p, 0, m.n);
     told();
@@ -162,7 +161,6 @@ void turnoff() {
 void giveback() {
     simfb::init();
     if (!mon.takenover) return;
-    shot();  // what the program left
     mon.takenover = false;
     const sim::screen was = mon.consolescreen;
     make(was.xres, was.yres, was.yvres, was.bits, was.linelength - was.xres * (was.bits / 8));
@@ -201,6 +199,58 @@ bool picture(const char *path, const char **why) {
     return ok;
 }
 
+bool page(uint32_t *pixels, size_t max, uint32_t &w, uint32_t &h) {
+    w = static_cast<uint32_t>(dseg.scrwidth), h = static_cast<uint32_t>(dseg.scrheight);
+    uint32_t size = rt::depthnow->plotbytes;
+    size_t row = size_t{w} * size, pagebytes = row * h;
+    if (dseg.framebuf == nullptr || pagebytes == 0 || size_t{w} * h > max) return false;
+    // The page the program shows, as the emulated screen presents it: the
+    // second where its pan is there and mapped.
+    size_t first = dseg.yoff != 0 && dseg.framelen >= 2 * pagebytes ? pagebytes : 0;
+    const uint8_t *base = dseg.framebuf + first;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            size_t at = first + y * row + size_t{x} * size;
+            const uint8_t *p = base + y * row + size_t{x} * size;
+            uint32_t v = 0;
+            if (at + size <= dseg.framelen) memcpy(&v, p, size);  // past the mapping: black
+            pixels[size_t{y} * w + x] = size == 1 ? rt::paletteentry(v) : size == 2 ? rt::rgb565(v) : v & 0xFFFFFF;
+        }
+    return true;
+}
+
+bool pagepicture(const char *path, const char **why) {
+    uint32_t w = 0, h = 0;
+    size_t n = size_t{static_cast<uint32_t>(dseg.scrwidth)} * static_cast<uint32_t>(dseg.scrheight);
+    if (dseg.framebuf == nullptr || n == 0) return picture(path, why);  // nothing of the program's yet: the screen
+    uint32_t *pixels = static_cast<uint32_t *>(malloc(n * 4));
+    uint8_t *rgb = static_cast<uint8_t *>(malloc(n * 3));
+    bool ok = pixels != nullptr && rgb != nullptr && page(pixels, n, w, h);
+    *why = "no memory for it";
+    for (size_t i = 0; ok && i < n; ++i) {
+        rgb[3 * i] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgb[3 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgb[3 * i + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    ok = ok && png::write(path, static_cast<int>(w), static_cast<int>(h), rgb, why);
+    free(pixels);
+    free(rgb);
+    return ok;
+}
+
+void pagesgoing() {
+    const char *path = settings::get().screenshot;
+    if (path == nullptr || dseg.framebuf == nullptr) return;
+    bool startup = dseg.scrwidth == dseg.scrwidth0 && dseg.scrheight == dseg.scrheight0 && dseg.scrdepth == dseg.scrdepth0;
+    if (startup && mon.shotother) return;  // the end's return to the text screen: the program left the other mode's
+    mon.shotother = mon.shotother || !startup;
+    const char *why = nullptr;
+    if (pagepicture(path, &why)) return;
+    char message[4096 + 256];
+    snprintf(message, sizeof message, "PIRT_SIM_SCREENSHOT: the picture could not be written to %s: %s", path, why);
+    session::fail(message);
+}
+
 void reset() {
     if (mon.memview != nullptr) memfile::unmap(mon.memview, mon.memviewlen);
     mon.memview = nullptr;
@@ -208,7 +258,7 @@ void reset() {
     free(mon.console);
     mon.console = nullptr;
     mon.consolelen = 0;
-    mon.takenover = false;
+    mon.takenover = mon.shotother = false;
     mon.bgr = false;
     mon.s = sim::screen{};
 }

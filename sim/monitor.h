@@ -28,14 +28,28 @@ void setbgr(bool on);
 // What the screen shows changed: a viewer is told.
 void told();
 
-// The shown page as a PNG file; false, with why, where there is no screen
-// or the file cannot be written.
+// The screen's shown page as a PNG file (the display's picture: the program's
+// scaled and centred where it is presented); false, with why, where there
+// is no screen or the file cannot be written.
 bool picture(const char *path, const char **why);
 
-// The pictures the settings ask for: the shown page as PIRT_SIM_SCREENSHOT,
-// and the next of PIRT_SIM_FRAMES (at a vertical-blank wait). One that
-// cannot be written ends the run with a word and status 1.
-void shot();
+// The page the program shows, in its own mode, as 0xRRGGBB values (w by h,
+// at most max): the picture a shot is, the same whatever kind of display
+// the simulated platform is (drawn into, or presented on). False where the
+// program draws into nothing.
+bool page(uint32_t *pixels, size_t max, uint32_t &w, uint32_t &h);
+// The same as a PNG file (the screen's picture where the program has no
+// pages yet); false, with why, where it cannot be written.
+bool pagepicture(const char *path, const char **why);
+
+// PIRT_SIM_SCREENSHOT: the program's shown page as its pages are given back
+// (at every mode set and at the end) or as the process dies of a signal;
+// once a mode other than the start-up one has been written, the start-up
+// mode's pages (the end's return to the text screen) leave the file as it
+// is, so that it holds what the program left. PIRT_SIM_FRAMES: the screen's
+// picture at every vertical-blank wait. A picture that cannot be written
+// ends the run with a word and status 1.
+void pagesgoing();
 void frame();
 
 // A display buffer of 0x00RRGGBB words scanned out onto the screen (the

@@ -12,6 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <pirt.h>
+
 #include "clock.h"
 #include "monitor.h"
 #include "png.h"
@@ -79,7 +81,7 @@ bool reached(const event &ev) {
 // The picture taken written as `actual`, and what the message says of it.
 void takeactual(const char *actual, char *said, size_t room) {
     const char *why = nullptr;
-    if (monitor::picture(actual, &why))
+    if (monitor::pagepicture(actual, &why))
         snprintf(said, room, "the picture taken is %s", actual);
     else
         snprintf(said, room, "the picture taken could not be written to %s (%s)", actual, why);
@@ -119,10 +121,9 @@ size_t differences(const uint32_t *shown, const uint8_t *want, size_t n, uint8_t
 
 // A shot that is not as approved: the picture taken and the differing
 // pixels left beside the expected one, and the run ended.
-[[noreturn]] void mismatch(const char *name, const char *expected, int w, int h, const uint8_t *diff, size_t differ,
-                           size_t first) {
+[[noreturn]] void mismatch(const char *name, const char *expected, uint32_t sw, uint32_t sh, int w, int h,
+                           const uint8_t *diff, size_t differ, size_t first) {
     constexpr size_t namemax = pathmax + textmax + 16;
-    const sim::screen &s = sim::fb();
     char base[namemax], actual[namemax + 16], diffname[namemax + 16], taken[namemax + 64], message[5 * namemax];
     snprintf(base, sizeof base, "%s/%.*s", play.expect, int(strlen(name) - 4), name);
     snprintf(actual, sizeof actual, "%s-actual.png", base);
@@ -130,41 +131,57 @@ size_t differences(const uint32_t *shown, const uint8_t *want, size_t n, uint8_t
     takeactual(actual, taken, sizeof taken);
     if (diff == nullptr) {
         snprintf(message, sizeof message, "PIRT_SIM_EXPECT: shot %s is %ux%u, the expected picture %s %dx%d; %s", name,
-                 s.xres, s.yres, expected, w, h, taken);
+                 sw, sh, expected, w, h, taken);
     } else {
         const char *why = nullptr;
-        bool wrote = png::write(diffname, int(s.xres), int(s.yres), diff, &why);
+        bool wrote = png::write(diffname, int(sw), int(sh), diff, &why);
         snprintf(message, sizeof message,
                  "PIRT_SIM_EXPECT: shot %s differs from %s in %zu pixels, the first at (%zu, %zu); %s%s%s", name,
-                 expected, differ, first % s.xres, first / s.xres, taken, wrote ? ", the differing pixels in red in " : "",
+                 expected, differ, first % sw, first / sw, taken, wrote ? ", the differing pixels in red in " : "",
                  wrote ? diffname : "");
     }
     failrun(message);
+}
+
+// The page the program shows (its own mode's: the same on every kind of
+// display), or the screen where it draws into nothing yet; null when
+// there is neither.
+uint32_t *shown(uint32_t &w, uint32_t &h) {
+    size_t n = size_t{static_cast<uint32_t>(dseg.scrwidth)} * static_cast<uint32_t>(dseg.scrheight);
+    uint32_t *px = n != 0 ? static_cast<uint32_t *>(calloc(n, 4)) : nullptr;
+    if (px != nullptr && monitor::page(px, n, w, h)) return px;
+    free(px);
+    const sim::screen &s = sim::fb();
+    w = s.xres, h = s.yres;
+    n = size_t{w} * h;
+    px = n != 0 ? static_cast<uint32_t *>(calloc(n, 4)) : nullptr;
+    if (px != nullptr && sim::visible(px, n)) return px;
+    free(px);
+    return nullptr;
 }
 
 // The shown page against FOLDER/name; the run ends at a difference. The
 // expected picture's size is read from its header first: one of another
 // size is never decoded.
 void compare(const char *name) {
-    const sim::screen &s = sim::fb();
-    size_t n = size_t{s.xres} * s.yres;
+    uint32_t sw = 0, sh = 0;
+    uint32_t *page = shown(sw, sh);
+    size_t n = size_t{sw} * sh;
     char expected[pathmax + textmax + 16], actual[pathmax + textmax + 32];
     snprintf(expected, sizeof expected, "%s/%s", play.expect, name);
     snprintf(actual, sizeof actual, "%s/%.*s-actual.png", play.expect, int(strlen(name) - 4), name);
-    uint32_t *shown = static_cast<uint32_t *>(calloc(n ? n : 1, 4));
     uint8_t *diff = static_cast<uint8_t *>(calloc(n ? 3 * n : 1, 1));
-    if (n == 0 || shown == nullptr || diff == nullptr || !sim::visible(shown, n))
-        failrun("PIRT_SIM_EXPECT: a shot, and no screen to take");
+    if (page == nullptr || diff == nullptr) failrun("PIRT_SIM_EXPECT: a shot, and no screen to take");
     int w = 0, h = 0;
     const char *why = nullptr;
     if (!png::size(expected, w, h, &why)) unreadable(expected, actual, why);
-    if (uint32_t(w) != s.xres || uint32_t(h) != s.yres) mismatch(name, expected, w, h, nullptr, 0, 0);
+    if (uint32_t(w) != sw || uint32_t(h) != sh) mismatch(name, expected, sw, sh, w, h, nullptr, 0, 0);
     uint8_t *want = png::read(expected, n, w, h, &why);
     if (want == nullptr) unreadable(expected, actual, why);
-    size_t first = 0, differ = differences(shown, want, n, diff, first);
+    size_t first = 0, differ = differences(page, want, n, diff, first);
     free(want);
-    if (differ != 0) mismatch(name, expected, w, h, diff, differ, first);
-    free(shown);
+    if (differ != 0) mismatch(name, expected, sw, sh, w, h, diff, differ, first);
+    free(page);
     free(diff);
 }
 
@@ -176,7 +193,7 @@ void shot(const event &ev) {
     char path[2 * pathmax], message[3 * pathmax];
     snprintf(path, sizeof path, "%s/%s", play.folder, ev.text);
     const char *why = nullptr;
-    if (monitor::picture(path, &why)) return;
+    if (monitor::pagepicture(path, &why)) return;
     snprintf(message, sizeof message, "PIRT_SIM_INPUT: line %d: shot %s could not be written to %s: %s", ev.line,
              ev.text, path, why);
     failrun(message);

@@ -18,7 +18,8 @@
 //       mouse DX DY [left] [right] [middle]
 //                          one mouse packet: DX right, DY down the screen,
 //                          the buttons held
-//       shot NAME.png      the shown page as a PNG, beside the script
+//       shot NAME.png      the page the program shows, in its own mode, as a
+//                          PNG beside the script
 //       hangup             the console's input ends
 //     "#" starts a comment. A mistake names the line and ends the process,
 //     with status 2, before the program starts.

@@ -21,7 +21,9 @@
 #include "devices.h"
 #include "input.h"
 #include "memfile.h"
+#include "monitor.h"
 #include "platform/platform.h"
+#include <pirt.h>
 #include "seamcalls.h"
 #include "session.h"
 #include "settings.h"
@@ -342,6 +344,10 @@ void *mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset) {
 
 int munmap(void *addr, size_t len) {
     if (refused(c_munmap)) return -1;
+    // The program's pages given back (a mode set, the end): the picture it
+    // leaves, where the settings ask for one.
+    const uint8_t *from = static_cast<const uint8_t *>(addr);
+    if (dseg.framebuf != nullptr && dseg.framebuf >= from && dseg.framebuf < from + len) monitor::pagesgoing();
     if (memfile::inblock(addr)) return 0;
     return ::munmap(addr, len);
 }
@@ -399,6 +405,9 @@ int sigprocmask(int how, const sigset_t *set, sigset_t *old) {
 
 int raise(int sig) {
     if (refused(c_raise)) return -1;
+    // The fatal signals' handler dies of its signal: the picture the program
+    // left first. (A stop goes on.)
+    if (sig != SIGTSTP && sig != SIGCHLD) monitor::pagesgoing();
     return ::raise(sig);
 }
 

@@ -161,25 +161,25 @@ int setcrtc(const drm_mode_crtc &c) {
     if (c.crtc_id != crtcid) return fail(ENOENT);
     if (card.vt != 1) ++card.rec.whileaway;
     ++card.rec.setcrtcs;
+    buffer *b = byfb(c.fb_id);
+    bool console = c.fb_id == consolefb && card.fbdev;
+    if (c.fb_id != 0 && ((b == nullptr && !console) || !c.mode_valid || c.count_connectors != 1)) return fail(EINVAL);
+    if (b != nullptr && (b->width < c.mode.hdisplay || b->height < c.mode.vdisplay)) return fail(ENOSPC);
+    // What the CRTC showed until now reaches the screen before it changes.
+    if (card.unscanned) scannow();
     if (c.fb_id == 0) {  // off
         card.crtcon = false;
         card.crtcfb = 0;
         card.rec.crtcon = false;
-        if (card.unscanned) scannow();
         if (card.rec.taken) monitor::turnoff();
         return 0;
     }
-    buffer *b = byfb(c.fb_id);
-    bool console = c.fb_id == consolefb && card.fbdev;
-    if ((b == nullptr && !console) || !c.mode_valid || c.count_connectors != 1) return fail(EINVAL);
-    if (b != nullptr && (b->width < c.mode.hdisplay || b->height < c.mode.vdisplay)) return fail(ENOSPC);
     card.crtcon = card.rec.crtcon = true;
     card.crtcfb = c.fb_id;
     card.crtcmode = c.mode;
     card.rec.shownfb = c.fb_id;
     if (console) {
         card.rec.restored = true;
-        if (card.unscanned) scannow();
         monitor::giveback();
     } else {
         card.rec.taken = true;

@@ -29,8 +29,6 @@ struct driverstate {
     bool windowed = false;
     uint32_t reportw = 0, reporth = 0;  // what a windowed fixed kind reports, 0 for its own mode
     uint32_t reporty = 0;               // the offset the fixed kind reports, which a request can move
-    uint32_t lastw = 0, lasth = 0, lastbits = 0;  // the last mode set's request
-    bool changed = false;    // a mode set asked for another geometry since the screen was made
     sim::vsync vsynckind = sim::vsync::instant;
     bool ignorepans = false;  // pans are taken and move nothing (bochs-drm)
     bool nodevice = false;    // no /dev/fb0, the screen being the display's alone
@@ -81,36 +79,11 @@ void fillvar(fb_var_screeninfo &v) {
     simfb::layout(v);
 }
 
-// A request's effect on the pictures the environment asks for: a request
-// for two pages is a mode set, and one for another geometry shows the
-// picture that is about to go; the end of the process asks for a single
-// page, and shows the last one if no mode set has.
-// Every request is noted, also one refused; the picture goes out once the
-// request is taken.
-struct request {
-    bool change, last;
-};
-
-request noted(const fb_var_screeninfo &v) {
-    bool modeset = v.yres_virtual == 2 * v.yres;
-    request r = {modeset && (v.xres != drv.lastw || v.yres != drv.lasth || v.bits_per_pixel != drv.lastbits),
-                 !modeset && v.yres_virtual == v.yres && !drv.changed};
-    if (modeset) drv.lastw = v.xres, drv.lasth = v.yres, drv.lastbits = v.bits_per_pixel;
-    return r;
-}
-
-void taken(request r) {
-    if (r.change || r.last) monitor::shot();
-    drv.changed = drv.changed || r.change;
-}
-
 // The old firmware's driver: every geometry it offers, with the pages asked
 // for (one only, for the single kind); the offset asked for is taken, as a
 // pan would take it.
 int putlegacy(fb_var_screeninfo &v) {
-    request r = noted(v);
     if (!accepted(v)) return refused();
-    taken(r);
     const sim::screen &s = scr();
     bool samegeometry = v.xres == s.xres && v.yres == s.yres && v.bits_per_pixel == s.bits;
     uint32_t vh = drv.kind == sim::driver::single ? v.yres : v.yres_virtual;
@@ -125,14 +98,12 @@ int putlegacy(fb_var_screeninfo &v) {
 // is reported back. As on a real kernel, the offset asked for is what it
 // reports from then on, but only a pan moves the display.
 int putfixed(fb_var_screeninfo &v) {
-    request r = noted(v);
     const sim::screen &s = scr();
     bool own = v.xres == s.xres && v.yres == s.yres && v.xres_virtual == s.xvres;
     bool window = drv.windowed && v.xres <= s.xres && v.yres <= s.yres;
     if (!own && !window) return refused();
     drv.reportw = own ? 0 : v.xres;
     drv.reporth = own ? 0 : v.yres;
-    taken(r);
     if (v.yoffset + s.yres <= s.yvres) drv.reporty = v.yoffset;
     fillvar(v);
     return 0;
@@ -296,7 +267,6 @@ void hide(bool on) {
     drv.nodevice = on;
 }
 
-void scannedout() { drv.changed = true; }
 
 }  // namespace simfb
 
@@ -305,10 +275,10 @@ namespace sim {
 void framebuffer(uint32_t width, uint32_t height, uint32_t bits, uint32_t linelength) {
     drv.initialised = true;
     drv.present = true;
-    drv.startw = drv.lastw = width;
-    drv.starth = drv.lasth = height;
-    drv.startbits = drv.lastbits = bits;
-    drv.zeroline = drv.fixedrefused = drv.changed = false;
+    drv.startw = width;
+    drv.starth = height;
+    drv.startbits = bits;
+    drv.zeroline = drv.fixedrefused = false;
     uint32_t pad = linelength > width * (bits / 8) ? linelength - width * (bits / 8) : 0;
     monitor::screen() = screen{};
     monitor::make(width, height, drv.kind == driver::fixed ? height * drv.pages : height, bits, pad);

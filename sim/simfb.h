@@ -28,10 +28,7 @@ int vblank();
 void layout(fb_var_screeninfo &v);
 
 // The display card beside it: with hide, /dev/fb0 is missing while the
-// screen stays (the kernel without its emulation); scannedout says that the
-// card showed a buffer of its own on the screen, so that the end's single
-// page shows the console's picture, not the program's.
+// screen stays (the kernel without its emulation).
 void hide(bool on);
-void scannedout();
 
 }  // namespace simfb

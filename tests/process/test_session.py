@@ -229,6 +229,30 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run(tmp / "frames", "frame 3 keys \"\\r\"\n", env={"PIRT_SIM_FRAMES": str(tmp / "no-such-folder")})
     expect(r.returncode == 1 and b"PIRT_SIM_FRAMES: the picture could not be written to" in r.stderr,
            "PIRT_SIM_FRAMES into a missing folder fails the run and says so", f"{r.returncode} {r.stderr[-300:]!r}")
+    # A program that dies of a signal leaves its picture too, on every kind
+    # of display: the keys it echoed on its start-up screen.
+    screenkeys = str(bin_dir / "tests" / "process" / "screenkeys")
+    for kind in ("legacy", "fixed:2", "kms:fbdev", "kms"):
+        shotfile = tmp / f"dying-{kind.replace(':', '-')}.png"
+        keys_r, keys_w = os.pipe()
+        p = subprocess.Popen(emu + [screenkeys], stdin=keys_r, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             env=dict(os.environ, PIRT_SIM_DRIVER=kind, PIRT_SIM_SCREENSHOT=str(shotfile)))
+        os.close(keys_r)
+        os.write(keys_w, b"ab")
+        time.sleep(1.0)  # the keys echoed, the next one waited for
+        p.terminate()
+        try:
+            p.wait(timeout=30)
+        finally:
+            os.close(keys_w)
+            p.kill()
+            p.wait()
+        got = png_pixels(shotfile) if shotfile.exists() else None
+        lit = got is not None and any(got[2][1 + y * (1 + 3 * got[0]) + x] for y in range(16) for x in range(48))
+        expect(p.returncode == -15 and got is not None and got[:2] == (1280, 720) and lit,
+               f"{kind}: a program killed by a signal leaves its picture in PIRT_SIM_SCREENSHOT",
+               f"{p.returncode} {got[:2] if got else None} {lit}")
+
     # The simulated printer: its bytes in the file PIRT_SIM_PRINTER (or a
     # redirect of /dev/usb/lp0) names, made afresh by each run.
     printer = str(bin_dir / "tests" / "process" / "printer")

@@ -129,12 +129,14 @@ void presentbeforewait() {
     if (tickmissed) rt::present();
 }
 
+// (The state record names the pages until they are gone: the simulated
+// platform takes its picture of them as they go.)
 void freeemulated() {
+    if (emulated.mem != nullptr) pf::munmap(emulated.mem, emulated.memlen);
     if (emulated.mem != nullptr && dseg.framebuf == emulated.mem) {
         dseg.framebuf = nullptr;
         dseg.framelen = 0;
     }
-    if (emulated.mem != nullptr) pf::munmap(emulated.mem, emulated.memlen);
     emulated.mem = nullptr;
     emulated.memlen = 0;
 }

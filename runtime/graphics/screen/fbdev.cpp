@@ -50,13 +50,15 @@ void closescreen() {
     pf::close(dseg.fbfd);
 }
 
+// (The state record names the pages until they are gone: the simulated
+// platform takes its picture of them as they go.)
 void unmap() {
     if (fb.map == nullptr) return;
+    pf::munmap(fb.map, fb.maplen);
     if (dseg.framebuf == fb.map) {
         dseg.framebuf = nullptr;
         dseg.framelen = 0;
     }
-    pf::munmap(fb.map, fb.maplen);
     fb.map = nullptr;
     fb.maplen = 0;  // nothing mapped: no length to clear or present into
 }

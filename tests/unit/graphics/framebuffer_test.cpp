@@ -539,7 +539,8 @@ TEST(EndOfProcess, HoldsNoDescriptorOfItsOwnAfterwards) {
 
 // The simulated screen's picture is what the program left: at the end of a
 // program that never changed the geometry, before the text screen comes back
-// for one that did.
+// for one that did; the program's own page in its mode, the same on every
+// kind of display (drawn into, presented on /dev/fb0's mode, or on the card).
 int32_t drawsonly() {
     intr41(2, 3, 0xF800);
     return 0;
@@ -560,10 +561,22 @@ TEST(EndOfProcess, TheSimulatedScreenShotIsWhatTheProgramLeft) {
         {drawsonly, 1280, 720, 0x000000, 0xFF0000},
         {changesmode, 320, 200, 0xA80000, 0x000000},  // mode 19, colour 4
     };
+    struct {
+        const char *name;
+        void (*make)();
+    } kinds[] = {
+        {"legacy", [] {}},
+        {"single", [] { sim::driverkind(sim::driver::single); }},
+        {"fixed", [] { sim::driverkind(sim::driver::fixed, 2); }},
+        {"kms:fbdev", [] { sim::kms(true, true); }},
+    };
+    for (auto k : kinds)
     for (auto c : cases) {
+        SCOPED_TRACE(k.name);
         unlink(png.c_str());
         sim::framebuffer(1280, 720, 16);
         memset(sim::screenmemory(1280 * 720 * 2), 0, 1280 * 720 * 2);  // what the console left
+        k.make();
         {
             rig::Stdin in("k");
             rig::Stdout out;
@@ -581,6 +594,8 @@ TEST(EndOfProcess, TheSimulatedScreenShotIsWhatTheProgramLeft) {
         EXPECT_EQ(rgb(1, 1), c.at21);
         EXPECT_EQ(rgb(2, 3), c.at32);
         stbi_image_free(px);
+        rt::resetstate();
+        sim::reset();
     }
     unsetenv("PIRT_SIM_SCREENSHOT");
     settings::reread();
