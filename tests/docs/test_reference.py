@@ -7,7 +7,9 @@ exists; and each C block that defines progrm is compiled as C99 against the
 simulated library (the flavour's compiler and link flags), run in a
 scratch folder with standard input from /dev/null, and must end with status 0
 and write what the "text output" block after it shows (the console's escape
-sequences left out, lines compared without their carriage returns)."""
+sequences left out, lines compared without their carriage returns). The
+questions programs written from the documents alone had to answer by
+trying each have their sentence, which the test finds (a table below)."""
 import os
 import pathlib
 import re
@@ -61,6 +63,36 @@ for picture in re.findall(r"\]\((pictures/[\w-]+\.png)\)", ref):
     if not (top / "docs" / picture).is_file():
         failures.append(f"the reference shows {picture}, which is missing")
 
+# ---- what programs written from the documents had to find out ----------------
+readme = (top / "README.md").read_text()
+
+
+def flat(text):
+    return " ".join(text.split())
+
+
+ANSWERS = [  # the question, the document, a sentence of its answer
+    ("depth 32's other pixels of a cell", ref, "floor(c × 255 / 256), a little darker at every character"),
+    ("DEL from a file and the ring", ref, "a file (device 3) and the ring (device 8) give every byte as it is, 127 included"),
+    ("whether a pixel read sees the pointer", ref, "`intr44` reads its pixels where it is shown"),
+    ("drawing under the pointer", ref, "drawing inside its box is put back as it was when the pointer hides or moves"),
+    ("the position again without a packet", ref, "read them there (or `dseg.micex`, `micey`, `micebut`) without another call"),
+    ("whether a packet came", ref, "`dseg.micedx` and `micedy`, is 0 when none did"),
+    ("a script's mouse at a frame", readme, "at `frame N` or `N ms` as every event"),
+    ("the players' command lines", ref, "`mpg123 -q NAME`"),
+    ("the players' environment", ref, "It inherits the program's environment, working folder and standard input"),
+    ("a program's sounds tested", ref, "a program's sounds can be tested with a stand-in player"),
+    ("device 6 text on page 1", ref, "`intr70(0, 25, 39, 49, mode, 0)` makes a window of all of page 1"),
+    ("a text cursor on the graphics screen", ref, "The graphics screen has none of its own (`intr88` shows and hides the console's)"),
+    ("a plus sign in the readers", ref, "(`+2` is 2, `1e+3` is 1000)"),
+    ("device 3's bytes", ref, "device 3 reads and writes all 256 byte values unchanged"),
+    ("the line editor's echo in a pipe", ref, "a line ended by a line feed (a file or a pipe of lines) echoes one line feed"),
+    ("polling intr33 at the end of input", ref, "false, for ever: a loop that polls it learns nothing of the end"),
+]
+for question, document, sentence in ANSWERS:
+    if flat(sentence) not in flat(document):
+        failures.append(f"no answer to {question!r}: the documents lost {sentence!r}")
+
 # ---- examples ---------------------------------------------------------------
 cc = os.environ["PIRT_CC"].split()
 ldflags = os.environ.get("PIRT_LDFLAGS", "-static").split()
@@ -97,5 +129,5 @@ with tempfile.TemporaryDirectory() as tmp:
 
 for f in failures:
     print("FAIL", f)
-print(f"{len(declared)} entry points, {len(texts)} texts, {len(examples)} examples")
+print(f"{len(declared)} entry points, {len(texts)} texts, {len(examples)} examples, {len(ANSWERS)} answers")
 sys.exit(1 if failures else 0)
