@@ -93,6 +93,10 @@ void setbeforewait(void (*routine)());
 // Writes all n bytes, going on after an interrupted or short write; the
 // count written, n unless a real failure came first.
 size_t writeall(int fd, const void *data, size_t n);
+// The same from a fatal signal's handler, where nothing may wait: the bytes
+// the descriptor takes at once, the rest dropped. Async-signal-safe.
+size_t writenowait(int fd, const void *data, size_t n);
+
 // The descriptors the runtime holds for itself (the screen's, the display
 // card's, the mouse's, the keyboard's, the printer's), which a program may
 // not close: the next file it opened would take the number, and the runtime
@@ -100,10 +104,6 @@ size_t writeall(int fd, const void *data, size_t n);
 void ownfd(int fd);
 void disownfd(int fd);  // closed by the runtime, or no longer its own
 bool ownedfd(int fd);
-
-// The same from a fatal signal's handler, where nothing may wait: the bytes
-// the descriptor takes at once, the rest dropped. Async-signal-safe.
-size_t writenowait(int fd, const void *data, size_t n);
 
 // A system call made again for as long as a signal interrupts it (EINTR):
 // job control, the emulated screen's timer and a player ending all send
