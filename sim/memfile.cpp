@@ -43,6 +43,8 @@ bool inblock(const void *) { return false; }
 
 #else
 
+#include <emscripten.h>
+
 namespace {
 
 // A block is taken once at its first growth, never moved (mappings of it
@@ -77,16 +79,20 @@ block *find(int fd) {
 
 namespace memfile {
 
-// A file of its own in /tmp, named as no other process names one (every
-// process has the same id here), kept while the process runs (node's file
-// system answers fstat by the name) and removed at its end.
+// A file of its own in /tmp, named as no other process names one, kept
+// while the process runs (node's file system answers fstat by the name) and
+// removed at its end.
 int make(const char *name) {
     if (nblocks == most) {
         errno = EMFILE;
         return -1;
     }
     block &b = blocks[nblocks];
-    snprintf(b.path, sizeof b.path, "/tmp/pirt-%s-XXXXXX", name);
+    // The random part alone repeats from process to process (each starts
+    // from the same seed), so node's process number goes in too: programs
+    // run side by side must never take each other's files.
+    int pid = EM_ASM_INT({ return typeof process === 'object' && process.pid ? process.pid : 0; });
+    snprintf(b.path, sizeof b.path, "/tmp/pirt-%s-%d-XXXXXX", name, pid);
     int fd = mkstemp(b.path);
     struct stat sb;
     if (fd < 0 || fstat(fd, &sb) != 0) return -1;
