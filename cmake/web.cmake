@@ -7,6 +7,12 @@
 # wasm32's (ILP32, the same alignments); only those folders, after the
 # system's own, so that nothing of that target's C library is seen.
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+# The optimiser emscripten runs at an optimised link is a node script that
+# needs Debian's node modules (acorn) on node's path.
+if(IS_DIRECTORY /usr/share/nodejs)
+  set(CMAKE_C_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
+  set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
+endif()
 set(kernel "${CMAKE_BINARY_DIR}/kernel-headers")
 if(NOT EXISTS "${kernel}/linux")
   file(MAKE_DIRECTORY "${kernel}")

@@ -1,5 +1,6 @@
-# pirt_web_page(TARGET): TARGET.html beside TARGET.js and TARGET.wasm, the
-# page that runs the program of the web flavour in a browser (web/page.html).
+# pirt_web_page(TARGET [FILE...]): TARGET.html beside TARGET.js and
+# TARGET.wasm, the page that runs the program of the web flavour in a
+# browser (web/page.html), with the files its program reads.
 # Serve the folder over HTTP (browsers load no .wasm from file://).
 # The template: web/page.html in the source tree, page.html beside this file
 # in an installed kit.
@@ -16,4 +17,13 @@ function(pirt_web_page target)
     get_target_property(dir ${target} BINARY_DIR)
   endif()
   configure_file(${PIRT_WEB_PAGE_TEMPLATE} ${dir}/${target}.html @ONLY)
+  # The files named after the target go into the page's file system, at its
+  # root (the program's working folder in a page), before the program starts:
+  # TARGET.data beside the page, which the page fetches.
+  foreach(file IN LISTS ARGN)
+    get_filename_component(path "${file}" ABSOLUTE)
+    get_filename_component(name "${file}" NAME)
+    target_link_options(${target} PRIVATE "SHELL:--preload-file ${path}@/${name}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${path})
+  endforeach()
 endfunction()

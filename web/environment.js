@@ -48,7 +48,12 @@ if (typeof process === 'object' && process.versions && process.versions.node) {
         FS.mount(NODEFS, { root: at }, at);
       } catch (e) { /* a folder node cannot read stays the module's */ }
     });
+    // The machine's processor information, which /proc of its own lacks:
+    // the board revision report reads it.
+    try { FS.writeFile('/proc/cpuinfo', fs.readFileSync('/proc/cpuinfo')); } catch (e) { /* none there */ }
     FS.chdir(process.cwd());
-    for (var n in process.env) ENV[n] = process.env[n];
+    // ENV is the module's only where its C library reads the environment (a
+    // program of the simulated platform does; pirt::pirt's need not).
+    if (typeof ENV === 'object') for (var n in process.env) ENV[n] = process.env[n];
   });
 }
