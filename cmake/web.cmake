@@ -30,5 +30,5 @@ set(CMAKE_CXX_FLAGS_INIT "${flags}")
 # The exit status is the program's. The runtime's frame and heap area is a
 # static 64 MiB; the screen's memory grows the heap as it is needed.
 # (The kit's toolchain file gives its users' programs the same.)
-set(PIRT_WEB_LINK "-lnodefs.js -sASYNCIFY -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=96MB -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_main,_malloc")
+set(PIRT_WEB_LINK "-lnodefs.js -sASYNCIFY -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=96MB -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_main")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${PIRT_WEB_LINK} --pre-js ${CMAKE_CURRENT_LIST_DIR}/../web/environment.js")

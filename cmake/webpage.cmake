@@ -17,6 +17,8 @@ function(pirt_web_page target)
     get_target_property(dir ${target} BINARY_DIR)
   endif()
   configure_file(${PIRT_WEB_PAGE_TEMPLATE} ${dir}/${target}.html @ONLY)
+  # The browser's storage, which the page's kept folder lives in.
+  target_link_options(${target} PRIVATE -lidbfs.js)
   # The files named after the target go into the page's file system, at its
   # root (the program's working folder in a page), before the program starts:
   # TARGET.data beside the page, which the page fetches.

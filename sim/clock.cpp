@@ -116,11 +116,29 @@ int64_t left(clockid_t clock, int flags, const timespec &until) {
     return t - (int64_t{now.tv_sec} * second + now.tv_nsec);
 }
 
+int nap(clockid_t clock, int flags, const timespec &until) {
+#ifdef __EMSCRIPTEN__
+    // Emscripten's C library takes every deadline as a length of time (a
+    // deadline on the monotonic clock: days), so it is made one here.
+    if (flags & TIMER_ABSTIME) {
+        int64_t t = left(clock, flags, until);
+        if (t <= 0) return 0;
+        timespec length = {static_cast<time_t>(t / second), static_cast<long>(t % second)};
+        return ::clock_nanosleep(clock, 0, &length, nullptr);
+    }
+#endif
+    return ::clock_nanosleep(clock, flags, &until, nullptr);
+}
+
+timespec nexttick() {
+    int64_t next = (monotonic() / frametime + 1) * frametime;
+    return {static_cast<time_t>(next / second), static_cast<long>(next % second)};
+}
+
 // To an absolute deadline that no signal shortens.
 void sleeptotick() {
-    int64_t next = (monotonic() / frametime + 1) * frametime;
-    timespec until = {static_cast<time_t>(next / second), static_cast<long>(next % second)};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    timespec until = nexttick();
+    while (nap(CLOCK_MONOTONIC, TIMER_ABSTIME, until) == EINTR) {
     }
 }
 

@@ -55,8 +55,15 @@ void reach(int64_t at);
 int64_t monotonic();
 int64_t left(clockid_t clock, int flags, const timespec &until);
 
-// The system's monotonic clock slept to its next sixtieth of a second: a
-// display's wait that really waits (the old firmware's, and the viewer's).
+// The system's sleep, relative or to a deadline, as the kernel's
+// clock_nanosleep (its error number, EINTR when a signal ends it early) on
+// every target.
+int nap(clockid_t clock, int flags, const timespec &until);
+
+// The system's monotonic clock's next sixtieth of a second, and a sleep to
+// it: a display's wait that really waits (the old firmware's, and the
+// viewer's).
+timespec nexttick();
 void sleeptotick();
 
 }  // namespace simclock

@@ -102,6 +102,7 @@ int ioctlconsole(int fd, unsigned long request, void *arg) {
         return r;
     }
     case KDGKBLED:
+        input::breathe();
         if (s.lockflags == nullptr || !s.lockflags(static_cast<uint8_t *>(arg))) *static_cast<uint8_t *>(arg) = dev.lockflags;
         return 0;
     case VT_GETSTATE:
@@ -140,6 +141,7 @@ int keybits(uint8_t *bits, bool keyboard) {
 int ioctlkeyboard(int fd, unsigned long request, void *arg) {
     if (request == EVIOCGBIT(EV_KEY, KEY_MAX / 8 + 1)) return keybits(static_cast<uint8_t *>(arg), true);
     if (request == EVIOCGKEY(sizeof dev.keys)) {
+        input::breathe();
         const input::source &s = input::now();
         if (s.keys == nullptr || !s.keys(static_cast<uint8_t *>(arg))) memcpy(arg, dev.keys, sizeof dev.keys);
         return static_cast<int>(sizeof dev.keys);
@@ -190,6 +192,16 @@ int openmice() {
 #endif
 }
 
+// A read of the mouse is a poll of the source, whose packets they are
+// where it keeps them itself.
+ssize_t readmice(int fd, void *buf, size_t n) {
+    input::breathe();
+    const input::source &s = input::now();
+    return s.readmice != nullptr ? s.readmice(buf, n) : ::read(fd, buf, n);
+}
+
+const device::ops mice = {"mice", readmice, nullptr, nullptr, nullptr, nullptr};
+
 int openinput(const char *path) {
     int n = -1;
     if (sscanf(path, "/dev/input/event%d", &n) == 1 && n >= 0 && n < dev.before) {  // not a keyboard
@@ -202,9 +214,15 @@ int openinput(const char *path) {
         return another(dev.eventfd, &keyboard);
     }
     if (strcmp(path, "/dev/input/mice") == 0) {
-        if (input::now().openmice != nullptr) return input::now().openmice();
-        if (!dev.micepresent) return absent();
-        return openmice();
+        int fd = -1;
+        if (input::now().openmice != nullptr)
+            fd = input::now().openmice();
+        else if (dev.micepresent)
+            fd = openmice();
+        else
+            return absent();
+        if (fd >= 0) device::attach(fd, &mice);
+        return fd;
     }
     return absent();
 }

@@ -9,16 +9,19 @@
 
 namespace {
 
-const input::source terminal = {"terminal", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr, nullptr};
+const input::source terminal = {.name = "terminal"};
 
-const input::source script = {"script",  session::readinput, session::waiting, session::pushinput, nullptr, nullptr,
-                              nullptr,   false,              nullptr,          nullptr};
+const input::source script = {
+    .name = "script", .read = session::readinput, .waiting = session::waiting, .push = session::pushinput};
 
 // The window's keys and lock flags (the platform's own until the viewer has
 // made its record), and its mouse; the console's bytes come through the
 // terminal the viewer runs the program in.
-const input::source viewer = {"viewer", nullptr, nullptr, nullptr, simview::keys, simview::lockflags,
-                              simview::openmice, true, nullptr, nullptr};
+const input::source viewer = {.name = "viewer",
+                              .keys = simview::keys,
+                              .lockflags = simview::lockflags,
+                              .openmice = simview::openmice,
+                              .keyboard = true};
 
 const input::source *chosen;
 
@@ -41,5 +44,9 @@ const source &now() {
 }
 
 void choose() { chosen = nullptr; }
+
+void breathe() {
+    if (now().breathe != nullptr) now().breathe();
+}
 
 }  // namespace input

@@ -16,30 +16,39 @@
 namespace input {
 
 struct source {
-    const char *name;
+    const char *name = nullptr;
     // The console's bytes: a read (0 at the input's end), the bytes waiting,
     // a byte pushed back as if typed. Null: the system's descriptor 0.
-    ssize_t (*read)(void *buf, size_t n);
-    int (*waiting)();
-    void (*push)(uint8_t byte);
+    ssize_t (*read)(void *buf, size_t n) = nullptr;
+    int (*waiting)() = nullptr;
+    void (*push)(uint8_t byte) = nullptr;
     // The key bitmap (16 bytes) and the console's lock flags. Null, or
     // false: the platform's own, which tests and scripts set.
-    bool (*keys)(uint8_t *bitmap);
-    bool (*lockflags)(uint8_t *flags);
-    // /dev/input/mice: a descriptor of the source's packets. Null: the
+    bool (*keys)(uint8_t *bitmap) = nullptr;
+    bool (*lockflags)(uint8_t *flags) = nullptr;
+    // /dev/input/mice: a descriptor of the source's packets, or the
+    // packets themselves, read without waiting (-1 with EAGAIN when there
+    // are none), from the platform's own descriptor. Both null: the
     // platform's own queue.
-    int (*openmice)();
+    int (*openmice)() = nullptr;
+    ssize_t (*readmice)(void *buf, size_t n) = nullptr;
     // The source has a keyboard: /dev/input/event0 is there.
-    bool keyboard;
+    bool keyboard = false;
     // A sleep and the interval timer, where the source needs the program's
     // waits as its own turns (a page). Null: the system's.
-    void (*sleep)(clockid_t clock, int flags, const timespec &until);
-    void (*timer)(sighandler_t handler, const struct itimerval *value);
+    void (*sleep)(clockid_t clock, int flags, const timespec &until) = nullptr;
+    void (*timer)(sighandler_t handler, const struct itimerval *value) = nullptr;
+    // A poll of the source (the console's bytes waiting, the key state, the
+    // mouse, the clock): a source that needs turns of its own (a page) has
+    // one when it is due, so that a program that only polls still gives it
+    // them. Null: nothing to do.
+    void (*breathe)() = nullptr;
 };
 
 // The source in use, chosen at its first use after the platform starts or
 // resets.
 const source &now();
 void choose();  // chosen again at its next use
+void breathe();  // the source's breathe, where it has one
 
 }  // namespace input

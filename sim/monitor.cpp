@@ -14,6 +14,9 @@
 #include "graphics/screen/pixels.h"
 #include "graphics/screen/screen.h"
 #include "memfile.h"
+#if defined(__EMSCRIPTEN__)
+#include "page.h"
+#endif
 #include "png.h"
 #include "session.h"
 #include "settings.h"
@@ -239,11 +242,15 @@ bool pagepicture(const char *path, const char **why) {
 }
 
 void pagesgoing() {
-    const char *path = settings::get().screenshot;
-    if (path == nullptr || dseg.framebuf == nullptr) return;
+    if (dseg.framebuf == nullptr) return;
     bool startup = dseg.scrwidth == dseg.scrwidth0 && dseg.scrheight == dseg.scrheight0 && dseg.scrdepth == dseg.scrdepth0;
     if (startup && mon.shotother) return;  // the end's return to the text screen: the program left the other mode's
     mon.shotother = mon.shotother || !startup;
+#if defined(__EMSCRIPTEN__)
+    if (page::on()) page::pagesgoing();  // the picture a page keeps after the end
+#endif
+    const char *path = settings::get().screenshot;
+    if (path == nullptr) return;
     const char *why = nullptr;
     if (pagepicture(path, &why)) return;
     char message[4096 + 256];

@@ -22,6 +22,9 @@
 #include "input.h"
 #include "memfile.h"
 #include "monitor.h"
+#if defined(__EMSCRIPTEN__)
+#include "page.h"
+#endif
 #include "platform/platform.h"
 #include <pirt.h>
 #include "seamcalls.h"
@@ -377,6 +380,18 @@ int execv(const char *path, char *const argv[]) {
     return ::execv(path, argv);
 }
 
+// Only a page plays sounds itself; everywhere else the players are looked
+// for on the path, as on a board.
+int playsound(const char *name) {
+    if (refused(c_playsound)) return -1;
+#if defined(__EMSCRIPTEN__)
+    if (page::on()) return page::playsound(name);
+#endif
+    (void)name;
+    errno = ENOSYS;
+    return -1;
+}
+
 pid_t waitpid(pid_t pid, int *status, int options) {
     if (refused(c_waitpid)) return -1;
     return ::waitpid(pid, status, options);
@@ -422,6 +437,7 @@ int setitimer(int which, const struct itimerval *value) {
 
 int clock_gettime(clockid_t clock, struct timespec *ts) {
     if (refused(c_clock_gettime)) return -1;
+    input::breathe();
     if (simclock::gettime(clock, *ts)) return 0;
     return ::clock_gettime(clock, ts);
 }
@@ -435,11 +451,12 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec *until) {
         input::now().sleep(clock, flags, *until);
         return 0;
     }
-    return ::clock_nanosleep(clock, flags, until, nullptr);
+    return simclock::nap(clock, flags, *until);
 }
 
 int gettimeofday(struct timeval *tv) {
     if (refused(c_gettimeofday)) return -1;
+    input::breathe();
     return simclock::timeofday(*tv) ? 0 : ::gettimeofday(tv, nullptr);
 }
 

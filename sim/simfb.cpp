@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 
 #include "clock.h"
+#include "input.h"
 #include "memfile.h"
 #include "monitor.h"
 #include "session.h"
@@ -243,7 +244,11 @@ int vblank() {
         return 0;
     }
     if (over) return 0;
-    if (drv.vsynckind == sim::vsync::waits) simclock::sleeptotick();
+    if (drv.vsynckind != sim::vsync::waits) return 0;
+    if (input::now().sleep != nullptr)  // a page's turn, to the tick
+        input::now().sleep(CLOCK_MONOTONIC, TIMER_ABSTIME, simclock::nexttick());
+    else
+        simclock::sleeptotick();
     return 0;
 }
 

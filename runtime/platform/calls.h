@@ -43,6 +43,9 @@
     X(value, pid_t, fork, (), ::fork())                                                                          \
     X(value, int, execv, (const char *path, char *const argv[]), ::execv(path, argv))                            \
     X(value, pid_t, waitpid, (pid_t pid, int *status, int options), ::waitpid(pid, status, options))             \
+    /* a sound the platform plays itself, in the background (0), before */                                \
+    /* any player is looked for; a board has no such way (-1, ENOSYS) */                                  \
+    X(value, int, playsound, (const char *name), (static_cast<void>(name), errno = ENOSYS, -1))               \
     X(noreturn, void, _exit, (int status), ::_exit(status))                                             \
     X(value, sighandler_t, signal, (int sig, sighandler_t handler), ::signal(sig, handler))                      \
     X(value, int, sigaction, (int sig, const struct sigaction *action, struct sigaction *old),                   \

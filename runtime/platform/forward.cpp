@@ -1,6 +1,7 @@
 // The product's seam: each call goes straight to libc.
 #include "platform.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>

@@ -16,6 +16,10 @@
 // file. Every player keeps its hands off the keyboard (the program owns the
 // terminal, in raw mode) and off the screen.
 //
+// A platform that plays sounds itself (a web page, with the browser's
+// audio) is asked first, with the name as it stands; only where it has no
+// such way is a player looked for.
+//
 // When no player of the kind is on the path, nothing is started, and the
 // process says so once on standard error: at once when that is not a
 // terminal (a log), else after the end sequence has given the terminal back,
@@ -252,6 +256,7 @@ const uint8_t *intr103(const uint8_t *s) {
     static char name[maxname + 1];
     int n = takesoundname(s, name, maxname);
     if (n < 0) return s;
+    if (n > 0 && pf::playsound(name) == 0) return s;  // the platform's own way (a web page's)
     uint8_t kind = kindof(name);
     int row = choose(kind, n);
     if (row == -2 && n > 0) noplayer(name, kind);

@@ -53,5 +53,5 @@ with tempfile.TemporaryDirectory() as t:
                       f"status {r.returncode}, wrote {r.stdout!r} {r.stderr[-300:]!r}")
                 page = out / "echo-sim.html"
                 check("pirt_web_page made its page, which loads it",
-                      page.exists() and 'src="echo-sim.js"' in page.read_text())
+                      page.exists() and "script.src = 'echo-sim.js'" in page.read_text())
 sys.exit(1 if failures else 0)

@@ -3,14 +3,18 @@
 //   end42      a wait, then the result 42
 //   abort42    a wait, then intrinsic 16 with 42
 //   ctrlc      line input, which Ctrl-C ends (3)
+//   name       a line read, "hello" and the line written, then 40 and its length
 //   keystate   a spin on the key state until a key is held, then 7
-//   mouse      a spin on the mouse until a button is down, then 8
-//   console    text only, no mode set; waits for a key
-//   large      a 1920 x 1080 mode, a mark at (16, 16), waits for a key
-//   pointer    a 640 x 480 mode; each left click drawn where the pointer is
-//   sound      a sound (beep.wav), waits for a key
-//   files      reads data.txt (shipped with the page), appends to kept/count
+//   mouse      a small mode, a spin on the mouse until the left button is down, then 8
+//   clock      three seconds' spin on the microsecond clock, then 10
+//   console    text only, no mode set; waits for a key, then 13
+//   large      a 1920 x 1080 mode, a mark at (16, 16), waits for a key, then 11
+//   pointer    a 640 x 480 mode; each left click drawn where the pointer is; a key, then 12
+//   sound      a sound (beep.wav), waits for a key, then 14
+//   files      data.txt (shipped with the page) written out, the runs counted
+//              in kept/count; then 20 and the runs
 //   crash      the C library's abort, as a failed assertion or a fault ends a program
+//   frame      a small mode, a vertical-blank wait, then 9 (on the real clock too)
 #include <pirt.h>
 #include <stdlib.h>
 #include <string.h>
@@ -39,14 +43,16 @@ int32_t filesway() {
     intr32(in);
     static const uint8_t count[] = {'k', 'e', 'p', 't', '/', 'c', 'o', 'u', 'n', 't' | 0x80};
     int32_t n = 0;
+    intr17(0);  // a first run finds no count: not an error that ends it
     int32_t old = intr29(count, 0);
+    intr22();
+    intr17(-1);
     if (old >= 0) {
         intr24(old, 'i');
         intr13(3);
         n = intr10(3);
         intr32(old);
     }
-    intr17(-1);
     int32_t out = intr29(count, 1);
     intr24(out, 'o');
     intr14(3);
@@ -58,7 +64,18 @@ int32_t filesway() {
     intr11(0, n + 1);
     intr9(0);
     intr7(1);
-    return 0;
+    return 20 + n + 1;
+}
+
+int32_t nameway() {
+    char line[80];
+    size_t n = 0;
+    for (int32_t c = intr7(0); c != 13 && c != 26 && n + 1 < sizeof line; c = intr7(0)) line[n++] = static_cast<char>(c);
+    line[n] = 0;
+    say("hello ");
+    say(line);
+    intr9(0);
+    return 40 + static_cast<int32_t>(n);
 }
 
 int32_t screenway() {
@@ -70,7 +87,7 @@ int32_t screenway() {
         }
         intr98();
         intr7(1);
-        return 0;
+        return 11;
     }
     intr84(640, 480, 16);
     for (;;) {  // the pointer's clicks, drawn; a key ends it
@@ -82,7 +99,7 @@ int32_t screenway() {
         }
         if (intr33()) break;
     }
-    return 0;
+    return 12;
 }
 
 }  // namespace
@@ -101,22 +118,36 @@ extern "C" int32_t progrm(void) {
         for (int32_t first = intr93(); intr93() == first;) {
         }
         result = 7;
+    } else if (is("name")) {
+        result = nameway();
     } else if (is("mouse")) {
+        intr84(320, 200, 16);
         intr85();
         while ((intr86()[2] & 1) == 0) {
         }
         result = 8;
+    } else if (is("clock")) {
+        for (int32_t start = intr82(); intr82() - start < 3000000;) {
+        }
+        result = 10;
     } else if (is("console")) {
         say("text only\r\n");
         intr7(1);
+        result = 13;
     } else if (is("large") || is("pointer")) {
         result = screenway();
     } else if (is("sound")) {
         static const uint8_t beep[] = {'b', 'e', 'e', 'p', '.', 'w', 'a', 'v' | 0x80};
         intr103(beep);
         intr7(1);
+        result = 14;
     } else if (is("files")) {
         result = filesway();
+    } else if (is("frame")) {
+        intr84(64, 48, 16);
+        intr98();
+        say("framed\r\n");
+        result = 9;
     } else if (is("crash")) {
         abort();
     }

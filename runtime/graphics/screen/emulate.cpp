@@ -311,6 +311,12 @@ bool emulating() { return emulated.mem != nullptr; }
 
 bool presenting() { return emulated.on; }
 
+bool placed(placement &p) {
+    if (!emulated.on) return false;
+    p = {emulated.left, emulated.top, emulated.scale, emulated.shrink};
+    return true;
+}
+
 void present() {
     bool wasidle = idleticks >= idleafter;
     idleticks = 0;

@@ -23,6 +23,15 @@ void stopemulating();
 bool emulating();
 bool presenting();
 
+// Where the presents put the program's picture on the display: its top
+// left pixel, and each of its pixels `scale` display pixels wide (its
+// every `shrink`th pixel shown, for a mode larger than the display). False
+// while nothing is presented (the program draws into the display itself).
+struct placement {
+    uint32_t left, top, scale, shrink;
+};
+bool placed(placement &p);
+
 // The palette copy changed at these entries: the display's registers where
 // the program draws into it (false when it refused them), else the colours
 // presented follow.
