@@ -17,9 +17,13 @@ count=false
 if [[ ${1:-} == --web ]]; then
     shift
     need_packages bench/run.sh cmake ninja-build libstb-dev python3 g++-i686-linux-gnu emscripten
+    # The web build as pages ship it (the kit's default build type), beside
+    # host32 as the tests build it.
     for f in host32 web; do
-        cmake --preset "$f" -B "build/bench-$f" -DBUILD_TESTING=OFF >/dev/null 2>&1 ||
-            cmake --preset "$f" -B "build/bench-$f" -DBUILD_TESTING=OFF --fresh >/dev/null
+        type=()
+        [[ $f == web ]] && type=(-DCMAKE_BUILD_TYPE=Release)
+        cmake --preset "$f" -B "build/bench-$f" -DBUILD_TESTING=OFF "${type[@]}" >/dev/null 2>&1 ||
+            cmake --preset "$f" -B "build/bench-$f" -DBUILD_TESTING=OFF "${type[@]}" --fresh >/dev/null
         if ! log=$(cmake --build "build/bench-$f" --target pirtbench 2>&1); then
             printf '%s\n' "$log" >&2
             echo "bench/run.sh: the $f build failed" >&2

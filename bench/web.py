@@ -34,7 +34,7 @@ for name, (t, unit) in w.items():
 wasm = web[:-3] + ".wasm"
 with tempfile.TemporaryDirectory() as tmp:
     stripped = os.path.join(tmp, "stripped.wasm")
-    subprocess.run(["wasm-opt", "--strip-debug", wasm, "-o", stripped], check=True)
+    subprocess.run(["wasm-opt", "--enable-simd", "--strip-debug", wasm, "-o", stripped], check=True)
     data = open(stripped, "rb").read()
 print(f"\n{os.path.basename(wasm)} without debugging sections: {len(data) / 1024:.0f} KiB, "
       f"{len(gzip.compress(data, 9)) / 1024:.0f} KiB compressed")

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include "memfile.h"
+
 namespace rig {
 
 namespace {
@@ -35,7 +37,7 @@ int32_t run(int32_t (*fn)()) {
     return rt::runs(fn);
 }
 
-Stdout::Stdout() : saved_(dup(1)), file_(memfd_create("stdout", 0)) { dup2(file_, 1); }
+Stdout::Stdout() : saved_(dup(1)), file_(memfile::make("stdout")) { dup2(file_, 1); }
 
 Stdout::~Stdout() {
     dup2(saved_, 1);
@@ -148,6 +150,7 @@ extern "C" int getaddrinfo(const char *, const char *, const addrinfo *, addrinf
 extern "C" void freeaddrinfo(addrinfo *) {}
 
 int main(int argc, char **argv) {
+#if !defined(__EMSCRIPTEN__)  // whose stdout is fixed: the runtime's console shares it there
     // The test framework reports on a descriptor of its own, so that a test
     // can capture descriptor 1, the runtime's console, and still see its
     // assertions reported.
@@ -161,6 +164,7 @@ int main(int argc, char **argv) {
     int null = open("/dev/null", O_WRONLY);
     if (null < 0 || dup2(null, 1) != 1) abort();
     close(null);
+#endif
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new rig::Fresh);
     return RUN_ALL_TESTS();

@@ -50,10 +50,10 @@ namespace rt {
 
 const blendspans scalarspans = {scalarfill, scalarrow, scalarbytes, fillhalfwords, fillwords, nullptr, scalarcopy, nullptr};
 
-#if defined(__arm__) || defined(__EMSCRIPTEN__)
-const blendspans *spans = &scalarspans;  // until start-up has looked at the board (the web has no vector form)
+#if defined(__arm__)
+const blendspans *spans = &scalarspans;  // until start-up has looked at the board
 #else
-const blendspans *spans = &vectorspans;  // SSE2 is the build's baseline
+const blendspans *spans = &vectorspans;  // SSE2, or WebAssembly's vectors, are the build's baseline
 #endif
 
 void choosespans(unsigned long hwcap) {

@@ -89,7 +89,7 @@ struct blendspans {
 };
 
 // The plain C form, and the vector form of this machine (SSE2 on the PC,
-// NEON on the Pi; null routines where it has none).
+// WebAssembly's vectors on the web, NEON on the Pi).
 extern const blendspans scalarspans;
 extern const blendspans vectorspans;
 
@@ -98,7 +98,8 @@ extern const blendspans *spans;
 
 // Chooses the form from the hardware capabilities the kernel reports (the
 // auxiliary vector's AT_HWCAP): NEON on ARM, where boards without it (the
-// Pi 1 and Zero) keep the scalar form; SSE2 is the PC build's baseline.
+// Pi 1 and Zero) keep the scalar form; SSE2 is the PC build's baseline,
+// WebAssembly's vectors the web build's.
 void choosespans(unsigned long hwcap);
 
 }  // namespace rt

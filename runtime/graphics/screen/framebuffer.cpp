@@ -155,7 +155,9 @@ void setmode(int32_t number) {
 
 extern "C" {
 
-// Only page 0 is cleared; each row is cut at the end of the mapping.
+// Only page 0 is cleared; each row is cut at the end of the mapping. The
+// zeros are a plain fill of the board's span routines (the web's C library
+// sets memory a word at a time).
 void intr40(void) {
     dseg.penx = 0;
     dseg.peny = 0;
@@ -163,14 +165,14 @@ void intr40(void) {
     uint64_t row = uint64_t{static_cast<uint32_t>(dseg.scrwidth)} * rt::depthnow->fbbits / 8;
     uint64_t rows = static_cast<uint32_t>(dseg.scrheight);
     if (row == static_cast<uint32_t>(dseg.bytesPerLine) && row * rows <= dseg.framelen) {
-        memset(dseg.framebuf, 0, row * rows);  // rows without padding: one run
+        rt::spans->bytes(dseg.framebuf, 0, static_cast<uint32_t>(row * rows));  // rows without padding: one run
         return;
     }
     uint64_t at = 0;
     for (uint32_t r = 0; r < static_cast<uint32_t>(dseg.scrheight); ++r) {
         uint64_t n = rt::mappedbytes(at, row);
         if (n == 0) break;
-        memset(dseg.framebuf + at, 0, n);
+        rt::spans->bytes(dseg.framebuf + at, 0, static_cast<uint32_t>(n));
         at += static_cast<uint32_t>(dseg.bytesPerLine);
         if (dseg.bytesPerLine <= 0) break;
     }
