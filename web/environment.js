@@ -26,7 +26,22 @@ if (typeof process === 'object' && process.versions && process.versions.node) {
   };
   Module['stdout'] = put(1);
   Module['stderr'] = put(2);
+  // Node reads only by waiting, but a program that polls its keys asks how
+  // many bytes wait (FIONREAD): a pipe or a terminal is read ahead through a
+  // descriptor of its own that never waits, a file (which never waits)
+  // through its own; the bytes read ahead come first.
+  var ahead = [], peek = -1;
+  try {
+    peek = nodefs.fstatSync(0).isFile() ? 0
+         : nodefs.openSync('/dev/stdin', nodefs.constants.O_RDONLY | nodefs.constants.O_NONBLOCK);
+  } catch (e) { peek = -1; }
+  var readahead = function () {
+    var chunk = Buffer.alloc(4096), n = 0;
+    try { n = peek < 0 ? 0 : nodefs.readSync(peek, chunk, 0, chunk.length, null); } catch (e) { n = 0; /* none yet */ }
+    for (var i = 0; i < n; ++i) ahead.push(chunk[i]);
+  };
   Module['stdin'] = function () {
+    if (ahead.length) return ahead.shift();
     var one = Buffer.alloc(1);
     flush(1);
     try {
@@ -35,9 +50,21 @@ if (typeof process === 'object' && process.versions && process.versions.node) {
       return null;
     }
   };
+  var FIONREAD = 0x541b, ENOTTY = 59;  // emscripten's numbers
+  var answerwaiting = function () {
+    var ops = FS.streams[0] && FS.streams[0].stream_ops;
+    if (!ops || ops.ioctl) return;
+    ops.ioctl = function (stream, cmd, arg) {
+      if (cmd !== FIONREAD) throw new FS.ErrnoError(ENOTTY);
+      if (!ahead.length) readahead();
+      HEAP32[arg >> 2] = ahead.length;
+      return 0;
+    };
+  };
   process.on('exit', function () { flush(1); flush(2); });
   Module['preRun'] = Module['preRun'] || [];
   Module['preRun'].push(function () {
+    addOnPreMain(answerwaiting);  // once the standard streams are open
     var fs = require('fs');
     fs.readdirSync('/').forEach(function (name) {
       if (name === 'dev' || name === 'proc') return;
