@@ -93,6 +93,7 @@ int waiting() {
 struct packet {
     uint8_t bytes[3];
     int dx, dy;
+    bool press;  // its buttons are not those of the packet before it
 };
 constexpr size_t mostpackets = 256;  // as a kernel's buffer, a full queue drops what comes
 struct {
@@ -103,26 +104,32 @@ struct {
     int buttons;        // the buttons of the last packet queued
 } mice;
 
-bool queuepacket(const uint8_t bytes[3], int dx, int dy, void *) {
+// The first packet of a move carries its change of buttons, if any.
+bool queuepacket(const uint8_t bytes[3], int dx, int dy, void *press) {
     if (mice.end - mice.first == mostpackets) return false;
-    mice.q[mice.end++ % mostpackets] = {{bytes[0], bytes[1], bytes[2]}, dx, dy};
+    bool &first = *static_cast<bool *>(press);
+    mice.q[mice.end++ % mostpackets] = {{bytes[0], bytes[1], bytes[2]}, dx, dy, first};
+    first = false;
     mice.dx += dx, mice.dy += dy;
     return true;
 }
 
-// A move with these buttons: merged into the last packet queued where that
-// has the same buttons and none of it has been read, so that a program
-// that reads a packet a frame is not left behind by a page that reports
-// more often.
+// A move with these buttons. One that changes no button is merged into the
+// last packet queued where that too changed none and none of it has been
+// read, so that a program that reads a packet a frame is not left behind by
+// a page that reports more often; a press or a release stays where it was.
 void move(int dx, int dy, int buttons) {
-    if (mice.end != mice.first && buttons == mice.buttons && (mice.end - 1 != mice.first || mice.read == 0)) {
+    bool press = buttons != mice.buttons;
+    if (!press && mice.end != mice.first && (mice.end - 1 != mice.first || mice.read == 0)) {
         const packet &last = mice.q[(mice.end - 1) % mostpackets];
-        dx += last.dx, dy += last.dy;
-        mice.dx -= last.dx, mice.dy -= last.dy;
-        --mice.end;
+        if (!last.press) {
+            dx += last.dx, dy += last.dy;
+            mice.dx -= last.dx, mice.dy -= last.dy;
+            --mice.end;
+        }
     }
     mice.buttons = buttons;
-    script::packets(dx, dy, buttons, queuepacket, nullptr);
+    script::packets(dx, dy, buttons, queuepacket, &press);
 }
 
 // The packets' bytes as the device gives them, never waited for.

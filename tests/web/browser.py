@@ -311,6 +311,22 @@ def pointer(t):
         marks = [(px, py) for py in range(ch) for px in range(cw) if picture[py][px] == (255, 255, 255)]
         t.check(marks[:1] == [(sx - 2, sy)] and len(marks) == 5,
                 f"a click at ({sx}, {sy}) of a {cw} x {ch} canvas at scale {s:.2f}{setting} is drawn there: {marks[:5]}")
+        if not setting:
+            # A press, a drag and the release within one frame of the
+            # program's: the press is drawn where it was, not where the
+            # drag went.
+            ax, ay, bx, by = int(x + 300 * s), int(y + 300 * s), int(x + 400 * s), int(y + 300 * s)
+            t.page.mouse("mouseMoved", ax, ay)
+            time.sleep(0.1)
+            t.page.mouse("mousePressed", ax, ay, 1)
+            t.page.mouse("mouseMoved", bx, by, 1)
+            t.page.mouse("mouseReleased", bx, by, 0)
+            pa = (int((ax - x) * cw / w), int((ay - y) * ch / h))
+            try:
+                until("the press's mark", lambda: canvas(t.page)[pa[1]][pa[0]] == (255, 255, 255), 5)
+            except RuntimeError:
+                pass
+            t.check(canvas(t.page)[pa[1]][pa[0]] == (255, 255, 255), f"a press followed at once by a drag is drawn at {pa}")
         t.key()
         t.key()
         t.check(t.ended("pointer") == "the program ended (status 12)", "the pointer program's end")
