@@ -148,11 +148,12 @@ def canvas(page):
 
 
 def state(page):
-    return page.value("document.getElementById('state').textContent")
+    """The page's state line ("" while a page is still loading)."""
+    return page.value("document.getElementById('state') ? document.getElementById('state').textContent : ''") or ""
 
 
 def console(page):
-    return page.value("document.getElementById('console').textContent")
+    return page.value("document.getElementById('console') ? document.getElementById('console').textContent : ''") or ""
 
 
 class Session:
@@ -167,7 +168,12 @@ class Session:
             self.failures.append(what)
 
     def load(self, path, running="running"):
+        """A page loaded (the one before it gone: a mark set in it is not
+        seen any more), and, unless running is None, its program running."""
+        self.page.value("window.pirtleaving = true")
         self.page.call("Page.navigate", url=f"{self.base}/{path}")
+        until(f"{path} to load", lambda: self.page.value(
+            "!window.pirtleaving && document.readyState !== 'loading' && !!document.getElementById('state')"))
         if running:
             until(f"{path} to run", lambda: state(self.page) == running)
 
@@ -341,7 +347,9 @@ def failures(t):
     ended = t.ended("the refused setting")
     t.check(ended == "the program ended (status 2)" and "PIRT_SIM_FB=100000x100000x32: it takes" in console(t.page),
             f"a refused setting ends with 2 and its reason: {ended!r}")
+    t.page.value("window.pirtleaving = true")
     t.page.call("Page.navigate", url=f"file://{os.path.abspath(t.folder)}/tests/web/ways.html")
+    until("the file's page", lambda: t.page.value("!window.pirtleaving && !!document.getElementById('state')"))
     said = until("the page's word", lambda: (lambda s: s if "served" in s else None)(state(t.page)), 10)
     t.check("python3 -m http.server -b 127.0.0.1" in said, f"a page from a file says how to serve it: {said!r}")
 
