@@ -339,7 +339,13 @@ def pointer(t):
 
 
 def failures(t):
-    """An abort, a setting the platform refuses and a page from a file, said."""
+    """An abort, a setting the platform refuses and a page from a file, said;
+    a key typed while the page still loads is no failure."""
+    t.load("tests/web/ways.html?args=end42", running=None)
+    early = state(t.page)
+    t.key()
+    ended = t.ended("end42 with an early key")
+    t.check(ended == "the program ended (status 42)", f"a key typed while the page is {early!r}: {ended!r}")
     t.load("tests/web/ways.html?args=crash", running=None)
     ended = t.ended("the crash")
     t.check(ended.startswith("the program stopped: ") and "abort" in ended.lower(), f"an abort is said: {ended!r}")
