@@ -29,13 +29,16 @@ if (typeof process === 'object' && process.versions && process.versions.node) {
   // Node reads only by waiting, but a program that polls its keys asks how
   // many bytes wait (FIONREAD): a pipe or a terminal is read ahead through a
   // descriptor of its own that never waits, a file (which never waits)
-  // through its own; the bytes read ahead come first.
-  var ahead = [], peek = -1;
-  try {
-    peek = nodefs.fstatSync(0).isFile() ? 0
-         : nodefs.openSync('/dev/stdin', nodefs.constants.O_RDONLY | nodefs.constants.O_NONBLOCK);
-  } catch (e) { peek = -1; }
+  // through its own; the bytes read ahead come first. The descriptor is
+  // opened at the first question, by a program that polls.
+  var ahead = [], peek = null;
   var readahead = function () {
+    if (peek === null) {
+      try {
+        peek = nodefs.fstatSync(0).isFile() ? 0
+             : nodefs.openSync('/dev/stdin', nodefs.constants.O_RDONLY | nodefs.constants.O_NONBLOCK);
+      } catch (e) { peek = -1; }
+    }
     var chunk = Buffer.alloc(4096), n = 0;
     try { n = peek < 0 ? 0 : nodefs.readSync(peek, chunk, 0, chunk.length, null); } catch (e) { n = 0; /* none yet */ }
     for (var i = 0; i < n; ++i) ahead.push(chunk[i]);
