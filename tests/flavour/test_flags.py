@@ -2,7 +2,9 @@
 """Goal: each flavour builds what its name says. Method: the compile
 commands CMake recorded for one C++ file of the runtime and one C file (the
 C example) must carry the flavour's flags, and its programs must be linked
-statically where the flavour says so (no dynamic linker named in pirev)."""
+statically where the flavour says so (no dynamic linker named in pirev).
+On ARM every program the build makes must also load where pages are 16 KiB
+(a Pi 5's kernel), whatever its size happens to be."""
 import json
 import os
 import pathlib
@@ -10,7 +12,7 @@ import shlex
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from verdict import check, dynamic, finish  # noqa: E402
+from verdict import arm_elf, check, dynamic, finish, off_page  # noqa: E402
 
 build = os.environ["PIRT_BUILD"]
 processor = os.environ["PIRT_PROCESSOR"]
@@ -43,4 +45,14 @@ for wanted in ("runtime/core/state.cpp", "examples/echoargs.c"):
 
 linked = dynamic(os.path.join(build, "program", "pirev"))
 check(f"pirev is linked {'dynamically' if linked else 'statically'}", linked != static)
+
+if processor == "arm":
+    programs = sorted(p for p in pathlib.Path(build).rglob("*")
+                      if p.is_file() and not p.is_symlink() and arm_elf(p))
+    check("the build's ARM programs found", len(programs) > 30, f"found {len(programs)}")
+    for exe in programs:
+        bad = off_page(exe)
+        check(f"{exe.relative_to(build)} loads with 16 KiB pages", not bad,
+              "load segments whose address and offset differ modulo 0x4000: "
+              + ", ".join(f"address {a:#x} offset {o:#x}" for a, o in bad))
 finish()

@@ -21,7 +21,7 @@ import tempfile
 
 top = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(top / "tests" / "support"))
-from verdict import check, dynamic, finish  # noqa: E402
+from verdict import arm_elf, check, dynamic, finish, off_page  # noqa: E402
 build = os.environ["PIRT_BUILD"]
 cc = shlex.split(os.environ["PIRT_CC"])
 static = os.environ.get("PIRT_STATIC") == "1"
@@ -39,6 +39,8 @@ def sh(cmd, **kw):
 def runs(what, exe):
     if static:
         check(f"{what}: linked statically", not dynamic(exe))
+    if arm_elf(exe):  # a user's program loads on a Pi 5's 16 KiB pages, however big
+        check(f"{what}: loads with 16 KiB pages", not off_page(exe), f"off a page: {off_page(exe)}")
     r = subprocess.run(emu + [str(exe), "abc", "de"], capture_output=True, stdin=subprocess.DEVNULL)
     check(what, r.returncode == 0 and r.stdout == b"abc de \n",
           f"status {r.returncode}, wrote {r.stdout!r}, wanted b'abc de \\n'")
