@@ -20,7 +20,10 @@ shows the console; the runtime takes the display through KMS from the first
 mode set) or bochs (virt with QEMU's standard VGA and bochs-drm, kernel 6.12:
 the same over a driver that clips its updates and ignores pans); virtio-kms
 and bochs-kms are the same machines with the emulation switched off
-(drm_kms_helper.fbdev_emulation=0): no /dev/fb0, only the card.
+(drm_kms_helper.fbdev_emulation=0): no /dev/fb0, only the card;
+virtio-arm64 and virtio-arm64-16k are the virtio machine on
+qemu-system-aarch64 with Debian's 64-bit kernels (4 and 16 KiB pages),
+which run the 32-bit programs through their compat layer.
 Exit status: 0 passed, 1 failed, 77 skipped (the machine cannot run it)."""
 import argparse
 import json
@@ -38,8 +41,11 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "process"))
 import png  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import verdict  # noqa: E402
 
 MODULES = "virtio_mmio virtio_pci virtio_input virtio_gpu evdev ambakmi psmouse"
+MODULES64 = "virtio_mmio virtio_pci virtio_input virtio_gpu evdev"
 MACHINES = {
     "pl111": dict(meta="linux-image-armmp", kind="single",
                   qemu=["-M", "vexpress-a15", "-m", "512", "-smp", "1"], append=""),
@@ -61,6 +67,17 @@ for name, gpu, extra in (("virtio", "virtio-gpu-pci", {}), ("bochs", "VGA", {"mo
             unseen=set() if emulation or name != "bochs" else {"unblanked"},
             append="video=640x480 " + ("drm_kms_helper.drm_fbdev_overalloc=200" if emulation
                                        else "drm_kms_helper.fbdev_emulation=0"), **extra)
+# The 64-bit kernels a Pi 4 or 5 runs under 64-bit Pi OS, running the same
+# 32-bit programs through the kernel's compat layer: Debian's arm64 kernel
+# with 4 KiB pages, and its 16 KiB one, whose page size is a Pi 5's (it
+# needs a processor with the 16 KiB granule: -cpu max). On the 16 KiB one
+# every ARM program the build makes must load.
+ARM64 = ["-M", "virt", "-m", "1024", "-smp", "1"]
+for name, cpu, meta in (("arm64", "cortex-a72", "linux-image-6.12-arm64"),
+                        ("arm64-16k", "max", "linux-image-6.12-arm64-16k")):
+    MACHINES["virtio-" + name] = dict(
+        MACHINES["virtio"], meta=meta, arch="arm64", system="qemu-system-aarch64", loads=name.endswith("16k"),
+        qemu=ARM64 + ["-cpu", cpu, "-device", "virtio-gpu-pci"] + INPUT, modules=MODULES64)
 # The mouse: 100 right and 60 down in steps of at most 127 an axis (both
 # machines then give the same packets), then the left button down and up.
 MOVES = [(50, 30), (50, 30)]
@@ -158,12 +175,32 @@ def run(cmd, **kw):
     return r.stdout.strip()
 
 
+def loadables(a, machine):
+    """A folder of every ARM program the build makes, stripped (their load
+    segments, all the kernel maps, stay as they are), named by their paths
+    in the build with "%" for "/"; the names, in a.programs."""
+    folder = os.path.join(a.out, f"{machine}-loads")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    a.programs = []
+    for top, dirs, files in os.walk(a.build):
+        dirs[:] = sorted(d for d in dirs if not d.startswith(("board-", "CMakeFiles")))
+        for f in sorted(files):
+            path = os.path.join(top, f)
+            if not os.path.islink(path) and verdict.arm_elf(path):
+                name = os.path.relpath(path, a.build).replace(os.sep, "%")
+                run(["arm-linux-gnueabihf-strip", "-o", os.path.join(folder, name), path])
+                a.programs.append(name)
+    return folder
+
+
 def boot(machine, m, a, kver, kroot):
     """Boots the machine; returns the screendumps by tag and what the program said."""
     initrd = os.path.join(a.out, f"{machine}.cpio")
     run(["sh", os.path.join(HERE, "initramfs.sh"), initrd, kroot, kver, os.path.join(a.build, "tests", "board", "boardtest"),
-         m.get("modules", MODULES), os.path.join(a.build, "tests", "board", "boardconsole")])
-    qemu = ["qemu-system-arm"] + m["qemu"]
+         m.get("modules", MODULES), os.path.join(a.build, "tests", "board", "boardconsole"),
+         loadables(a, machine) if m.get("loads") else ""])
+    qemu = [m.get("system", "qemu-system-arm")] + m["qemu"]
     if machine == "pl111":
         dtb = os.path.join(a.out, "vexpress-a15-panel.dtb")
         run([sys.executable, os.path.join(HERE, "dtb.py"), f"{kroot}/usr/lib/linux-image-{kver}", dtb])
@@ -172,7 +209,7 @@ def boot(machine, m, a, kver, kroot):
     if os.path.exists(sock):
         os.unlink(sock)
     qemu += ["-kernel", f"{kroot}/boot/vmlinuz-{kver}", "-initrd", initrd,
-             "-append", " ".join(x for x in ["console=ttyAMA0 quiet", m["append"]] if x),
+             "-append", " ".join(x for x in ["console=ttyAMA0 quiet panic=1", m["append"]] if x),
              "-nic", "none", "-display", "none", "-serial", "stdio", "-monitor", "none", "-no-reboot",
              "-qmp", f"unix:{sock},server=on,wait=off"]
     p = subprocess.Popen(qemu, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -329,11 +366,12 @@ def main():
     a.out = a.out or os.path.join(a.build, "board-out")
     os.makedirs(a.out, exist_ok=True)
     m = MACHINES[a.machine]
-    if shutil.which("qemu-system-arm") is None:
-        skip("qemu-system-arm is not installed (Debian's qemu-system-arm)")
+    system = m.get("system", "qemu-system-arm")
+    if shutil.which(system) is None:
+        skip(f"{system} is not installed (Debian's qemu-system-arm)")
     t0 = time.time()
     try:
-        kver = run(["sh", os.path.join(HERE, "kernel.sh"), a.cache, m["meta"]])
+        kver = run(["sh", os.path.join(HERE, "kernel.sh"), a.cache, m["meta"], m.get("arch", "armhf")])
     except RuntimeError as e:
         skip(f"no {m['meta']} kernel to boot: {e}")
     shots, said = boot(a.machine, m, a, kver, os.path.join(a.cache, f"kroot-{kver}"))
@@ -345,6 +383,11 @@ def main():
         if not ok:
             failures.append(what)
 
+    if m.get("loads"):
+        started = {w[0] for w in said.get("LOADS", []) if w[1:] == ["started"]}
+        for name in a.programs:
+            check(name in started, f"{name.replace('%', '/')} loads ({dict(said.get('LOADS', [])).get(name, 'not run')})")
+        print(f"{a.machine}: {len(started)} of the build's {len(a.programs)} ARM programs load")
     start = said.get("START", [["0", "0", "0"]])[0]
     check("START" in said, f"the program started on a {'x'.join(start)} screen")
     check(said.get("exit") == 7, f"exit status 7 (got {said.get('exit')})")

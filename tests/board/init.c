@@ -13,18 +13,25 @@
  * Where the kernel draws a console over a display card (its framebuffer
  * emulation is on) and /console exists, that program then runs three times with tty1 in text
  * mode and a line of text on it, leaving by a normal end, SIGTERM and
- * SIGKILL; after each, the host takes a screendump of the console. */
+ * SIGKILL; after each, the host takes a screendump of the console.
+ *
+ * Where /loads holds programs, each is first started under ptrace and
+ * killed where it stops, before its first instruction: "@@LOADS name
+ * started", or how it ended instead (a kernel that cannot map a program's
+ * load segments with its page size kills it with SIGSEGV there). */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/input.h>
 #include <linux/kd.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/reboot.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -144,6 +151,36 @@ static void consoleways(int tty) {
         console(ways[i] + 4);
     }
 }
+/* The program stops with SIGTRAP once the kernel has mapped it, before it
+ * runs, if it can be mapped at all. */
+static void loads(void) {
+    DIR *dir = opendir("/loads");
+    for (struct dirent *e; dir != NULL && (e = readdir(dir)) != NULL;) {
+        if (e->d_name[0] == '.') continue;
+        char path[320];
+        snprintf(path, sizeof path, "/loads/%s", e->d_name);
+        pid_t pid = fork();
+        if (pid == 0) {
+            char *argv[] = {path, NULL}, *envp[] = {NULL};
+            ptrace(PTRACE_TRACEME, 0, NULL, NULL);
+            execve(path, argv, envp);
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFSTOPPED(status) && WSTOPSIG(status) == SIGTRAP)
+            printf("@@LOADS %s started\n", e->d_name);
+        else if (WIFSTOPPED(status) || WIFSIGNALED(status))
+            printf("@@LOADS %s signal-%d\n", e->d_name, WIFSTOPPED(status) ? WSTOPSIG(status) : WTERMSIG(status));
+        else
+            printf("@@LOADS %s status-%d\n", e->d_name, WEXITSTATUS(status));
+        fflush(stdout);
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    if (dir != NULL) closedir(dir);
+}
+
 static int keyboardready(void) { return find(0) >= 0; }
 static int mouseready(void) { return find(1) >= 0; }
 
@@ -162,6 +199,7 @@ int main(void) {
         cmdline[n > 0 ? n : 0] = 0;
         close(fd);
     }
+    loads();
     modules();
     waitfor("display", displayready);
     waitfor("keyboard", keyboardready);

@@ -1,18 +1,22 @@
 #!/bin/sh
 # Makes the initramfs of one machine: the static init, the program under
 # test as /app, and the kernel modules the machine needs, unpacked.
-#   initramfs.sh OUT.cpio KROOT KVER APP "MODULES" [CONSOLE]
-# CONSOLE, where given, is the program that shows the console given back
-# (/console).
+#   initramfs.sh OUT.cpio KROOT KVER APP "MODULES" [CONSOLE [LOADS]]
+# CONSOLE, where given (may be empty), is the program that shows the console
+# given back (/console); LOADS a folder of programs that init starts once
+# each, to see that the kernel maps them (/loads).
 set -eu
-out=$1 kroot=$2 kver=$3 app=$4 modules=$5 consoleapp=${6:-}
+out=$1 kroot=$2 kver=$3 app=$4 modules=$5 consoleapp=${6:-} loads=${7:-}
 here=$(cd "$(dirname "$0")" && pwd)
 stage=$(mktemp -d "${TMPDIR:-/tmp}/pirt-board.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/dev" "$stage/proc" "$stage/sys" "$stage/etc"
-arm-linux-gnueabihf-gcc -static -O2 -Wall -o "$stage/init" "$here/init.c"
+# Linked for 16 KiB pages, as every program of ours, or a Pi 5's kernel
+# cannot start it.
+arm-linux-gnueabihf-gcc -static -O2 -Wall -Wl,-z,max-page-size=0x4000 -o "$stage/init" "$here/init.c"
 cp "$app" "$stage/app"
 if [ -n "$consoleapp" ]; then cp "$consoleapp" "$stage/console"; fi
+if [ -n "$loads" ]; then cp -r "$loads" "$stage/loads"; fi
 : > "$stage/etc/modules.list"
 for m in $modules; do
     modprobe -d "$kroot" -S "$kver" --show-depends "$m" | awk '$1 == "insmod" {print $2}'
