@@ -93,6 +93,10 @@ void record(const fb_var_screeninfo &var, const fb_fix_screeninfo &fix, bool fix
     s.showing = var.yres != 0 && var.yoffset >= var.yres ? 1 : 0;
     size_t id = fixread ? strnlen(fix.id, sizeof fix.id) : 0;
     fb.overcard = id >= 5 && memcmp(fix.id + id - 5, "drmfb", 5) == 0;
+    // The emulation's memory is the card's, mapped write-combined (uncached)
+    // on a Pi: a read of it costs ten to a hundred times a cached one, so
+    // presents onto it only write.
+    s.uncached = fb.overcard;
     fb.presented = false;
 }
 
