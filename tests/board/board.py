@@ -344,7 +344,14 @@ def consoleback(machine, shots, said, check):
     if before is None:
         return
     ways = {w[0]: int(w[1]) for w in said.get("WAYEXIT", [])}
-    check(ways == {"end": 0, "term": 128 + 15, "kill": 128 + 9}, f"the program's ways out ({ways})")
+    check(ways == {"end": 0, "term": 128 + 15, "kill": 128 + 9, "held": 0}, f"the program's ways out ({ways})")
+    # Another program holding the card: nothing of the program's picture, the
+    # console's text stays, and the program says why.
+    held = shots.get("console-program-held")
+    check(held is not None and not red(held) and grey(held) >= 0.9 * grey(before),
+          "held: the console keeps the display while another program is master")
+    check(b"pirt: the display is in use by another program, a desktop" in said["serial"] and
+          b"Error setting variable information." in said["serial"], "held: the program says why, and its mode is refused")
     for way in ("end", "term", "kill"):
         prog, after = shots.get(f"console-program-{way}"), shots.get(f"console-{way}")
         check(prog is not None and red(prog) and grey(prog) == 0, f"{way}: the program's picture on the display")

@@ -13,7 +13,8 @@
  * Where the kernel draws a console over a display card (its framebuffer
  * emulation is on) and /console exists, that program then runs three times with tty1 in text
  * mode and a line of text on it, leaving by a normal end, SIGTERM and
- * SIGKILL; after each, the host takes a screendump of the console.
+ * SIGKILL, and once more while another program holds the card as master;
+ * after each, the host takes a screendump of the console.
  *
  * Where /loads holds programs, each is first started under ptrace and
  * killed where it stops, before its first instruction: "@@LOADS name
@@ -136,15 +137,41 @@ static void console(const char *tag) {
     read(0, answer, sizeof answer);
 }
 
+/* Another program that holds the card as master, as a desktop's compositor
+ * does, until killed; it has the card once this returns. */
+static pid_t holdcard(void) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open("/dev/dri/card0", O_RDWR); /* the first opener is master */
+        ioctl(fd, _IO('d', 0x1e), 0);            /* DRM_IOCTL_SET_MASTER, should it not be */
+        write(ready[1], "k", 1);
+        for (;;) pause();
+    }
+    char k;
+    read(ready[0], &k, 1);
+    close(ready[0]);
+    close(ready[1]);
+    return pid;
+}
+
 static void consoleways(int tty) {
     if (tty < 0 || !fbready() || access("/dev/dri/card0", F_OK) != 0 || access("/console", X_OK) != 0) return;
     ioctl(tty, KDSETMODE, KD_TEXT);
     dprintf(tty, "\033[2J\033[Hpirt board test: the console's own text\n");
     usleep(300000);
     console("before");
-    static char ways[][16] = {"WAY=end", "WAY=term", "WAY=kill"};
-    for (int i = 0; i < 3; ++i) {
+    /* held: while another program holds the card, the mode set is refused
+     * and the program says why; the console keeps the display. */
+    static char ways[][16] = {"WAY=end", "WAY=term", "WAY=kill", "WAY=held"};
+    for (int i = 0; i < 4; ++i) {
+        pid_t holder = strcmp(ways[i], "WAY=held") == 0 ? holdcard() : -1;
         int status = runchild("/console", ways[i]);
+        if (holder > 0) {
+            kill(holder, SIGKILL);
+            waitpid(holder, NULL, 0);
+        }
         dprintf(tty, "\n");  /* bochs shows the console again at its next line */
         usleep(300000);
         printf("@@WAYEXIT %s %d\n", ways[i] + 4, status);

@@ -37,10 +37,10 @@ int32_t run(int32_t (*fn)()) {
     return rt::runs(fn);
 }
 
-Stdout::Stdout() : saved_(dup(1)), file_(memfile::make("stdout")) { dup2(file_, 1); }
+Stdout::Stdout(int fd) : fd_(fd), saved_(dup(fd)), file_(memfile::make("stdout")) { dup2(file_, fd); }
 
 Stdout::~Stdout() {
-    dup2(saved_, 1);
+    dup2(saved_, fd_);
     close(saved_);
     close(file_);
 }

@@ -23,17 +23,18 @@ int32_t run(int32_t (*fn)());
 // Sets the command line that run feeds to device 8 (program name first).
 void args(std::initializer_list<const char *> words);
 
-// While alive, standard output (descriptor 1, the runtime's console) goes
-// to a memory file; text() is what was written since. The test framework
-// reports elsewhere, so a failure inside the capture is still seen.
+// While alive, standard output (descriptor 1, the runtime's console; or
+// the descriptor given, 2 for standard error) goes to a memory file; text()
+// is what was written since. The test framework reports elsewhere, so a
+// failure inside the capture is still seen.
 class Stdout {
 public:
-    Stdout();
+    explicit Stdout(int fd = 1);
     ~Stdout();
     std::string text() const;
 
 private:
-    int saved_, file_;
+    int fd_, saved_, file_;
 };
 
 // While alive, standard input is a pipe holding the given bytes (then end of

@@ -61,6 +61,7 @@ struct displayops {
 
 extern const displayops fbdevdisplay;  // /dev/fb0
 extern const displayops carddisplay;   // the display card
+extern const displayops nodisplay;     // none to be had: another program holds the card
 
 // The record in use: the framebuffer's at process start.
 const displayops &display();

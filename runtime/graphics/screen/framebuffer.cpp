@@ -29,6 +29,7 @@
 #include "graphics/screen/fbdev.h"
 #include "graphics/screen/kms.h"
 #include "graphics/screen/modes.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -36,6 +37,17 @@ namespace {
 void diagnostic(const char *said) {
     rt::text(said);
     rt::text("\n");
+}
+
+bool heldsaid;  // the person was told that another program holds the display
+
+void saydisplayheld() {
+    if (heldsaid) return;
+    heldsaid = true;
+    static const char said[] =
+        "pirt: the display is in use by another program, a desktop: nothing this program draws can be seen. "
+        "Run it from a text console (Ctrl+Alt+F2), or stop the desktop.\n";
+    (void)pf::write(2, said, sizeof said - 1);
 }
 
 // The mode in the state record, and what follows it in the rooms that draw:
@@ -62,10 +74,18 @@ void takegeometry(int32_t width, int32_t height, int32_t depth) {
 // start-up. Any other mode goes to the display card where /dev/fb0 is
 // missing or only the kernel's emulation over the card's driver, and the
 // card can be had.
+// Where another program holds the card (a desktop), nothing can show the
+// mode: it is refused as where there is no display, and the person told
+// once why and what to do.
 const rt::displayops &choosedisplay(int fd) {
     bool textscreen = fd >= 0 && !rt::geometrychanged() && (!rt::kms::taken() || rt::kms::console());
     if (textscreen) return rt::fbdevdisplay;
-    if (rt::kms::taken() || ((fd < 0 || rt::fbdev::overcard()) && rt::kms::take())) return rt::carddisplay;
+    bool overcard = fd < 0 || rt::fbdev::overcard();
+    if (rt::kms::taken() || (overcard && rt::kms::take())) return rt::carddisplay;
+    if (overcard && rt::kms::held()) {
+        saydisplayheld();
+        return rt::nodisplay;
+    }
     return rt::fbdevdisplay;
 }
 
@@ -110,9 +130,13 @@ namespace rt {
 void setfbp() {
     choosespans(getauxval(AT_HWCAP));  // the board's own span blends, once
     stopemulating();  // (a test's start-up again) no present while the screen is read afresh
-    if (!fbdev::start() && kms::take()) {
-        startoncard();
-        return;
+    heldsaid = false;
+    if (!fbdev::start()) {
+        if (kms::take()) {
+            startoncard();
+            return;
+        }
+        if (kms::held()) saydisplayheld();
     }
     usedisplay(fbdevdisplay);
     const fb_var_screeninfo &v = fbdev::found();

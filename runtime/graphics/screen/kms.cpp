@@ -77,6 +77,7 @@ struct card {
 
 card kd;
 bool failed;  // take() found no card it could have
+bool othermaster;  // ... and one of them had a display that another program is master of
 
 int request(int fd, unsigned long r, void *arg) {
     return rt::uninterrupted([&] { return pf::ioctl(fd, r, arg); });
@@ -323,7 +324,11 @@ void describe() {
 bool takecard(int fd) {
     kd.fd = fd;
     rt::ownfd(fd);
-    if (!findoutput(fd) || request(DRM_IOCTL_SET_MASTER, nullptr) != 0) return false;
+    if (!findoutput(fd)) return false;
+    if (request(DRM_IOCTL_SET_MASTER, nullptr) != 0) {
+        othermaster = othermaster || errno == EBUSY;
+        return false;
+    }
     if (!makebuffer(kd.buffers[0]) || !makebuffer(kd.buffers[1]) || setcrtc(0) != 0) return false;
     describe();
     kd.frametime = rt::frameof(kd.mode.clock, kd.mode.htotal, kd.mode.vtotal);
@@ -537,6 +542,7 @@ namespace rt::kms {
 bool take() {
     if (kd.taken) return true;
     if (failed) return false;  // probing a card reads the monitor again: once a run
+    othermaster = false;
     for (int n = 0; n < cards; ++n) {
         char path[] = "/dev/dri/card0";
         path[sizeof path - 2] = static_cast<char>('0' + n);
@@ -551,11 +557,13 @@ bool take() {
 
 bool taken() { return kd.taken; }
 
+bool held() { return !kd.taken && othermaster; }
+
 bool console() { return kd.found.fb_id != 0 && kd.found.mode_valid; }
 
 void reset() {
     giveback();
-    failed = false;
+    failed = othermaster = false;
 }
 
 }  // namespace rt::kms

@@ -16,6 +16,12 @@ namespace rt::kms {
 bool take();
 bool taken();
 
+// True when the last take() found a card with a display that another
+// program holds as master (a desktop's compositor): then nothing can show a
+// picture, /dev/fb0 over that card included (the kernel shows it only while
+// no program is master).
+bool held();
+
 // True when the display showed a picture of the console's when it was taken
 // (the kernel's emulation draws the text console), which giveback restores.
 bool console();

@@ -91,37 +91,56 @@ TEST(Kms, TheDisplayCardIsFoundPastCardsWithoutOne) {
 }
 
 // Nothing is lost where the card cannot be had: the framebuffer's emulation
-// shows the mode as before, and with neither, the program is told.
+// shows the mode as before, and with neither, the program is told. Where
+// another program (a desktop) holds the card, /dev/fb0 over it cannot be
+// seen either: the mode is refused as with no display, and standard error
+// says why, once, however many modes are set.
 TEST(Kms, WhereNoCardCanBeHadTheFramebufferServesOrTheProgramIsTold) {
     struct {
         const char *name;
         bool overfb, othermaster;
         uint32_t connection;
+        bool refused;
     } cases[] = {
-        {"master held by another process", true, true, 1},
-        {"nothing connected", true, false, 2},
-        {"nothing connected, no framebuffer", false, false, 2},
+        {"master held by another process", true, true, 1, true},
+        {"master held, no framebuffer", false, true, 1, true},
+        {"nothing connected", true, false, 2, false},
+        {"nothing connected, no framebuffer", false, false, 2, true},
     };
     for (auto c : cases) {
         display(c.overfb);
         sim::kmsmaster(c.othermaster);
         sim::kmsconnection(c.connection);
-        rt::setfbp();
-        std::string said;
+        std::string said, told;
         {
-            rig::Stdout out;
-            intr45(19);
-            intr41(10, 10, 15);
-            intr98();
-            said = out.text();
+            rig::Stdout err(2);
+            rt::setfbp();
+            for (int32_t mode : {19, 18}) {
+                rig::Stdout out;
+                intr45(mode);
+                intr41(10, 10, 15);
+                intr98();
+                said += out.text();
+            }
+            told = err.text();
         }
         EXPECT_FALSE(sim::kmsstate().taken) << c.name;
         EXPECT_EQ(sim::kmsstate().buffers, 0u) << c.name << ": nothing left made";
-        if (c.overfb) {
-            EXPECT_EQ(at19(10, 10), 0xFCFCFCu) << c.name << ": shown through the framebuffer";
-        } else {
-            EXPECT_NE(said.find("Error setting variable information."), std::string::npos) << c.name;
+        size_t refusals = 0;
+        for (size_t at = 0; (at = said.find("Error setting variable information.", at)) != std::string::npos; ++at)
+            ++refusals;
+        EXPECT_EQ(refusals, c.refused ? 2u : 0u) << c.name << ": " << said;
+        if (!c.refused) {
+            EXPECT_EQ(shownat(10, 10), 0xFCFCFCu) << c.name << ": shown through the framebuffer";
         }
+        if (c.othermaster) {
+            EXPECT_EQ(told, "pirt: the display is in use by another program, a desktop: nothing this program draws "
+                            "can be seen. Run it from a text console (Ctrl+Alt+F2), or stop the desktop.\n")
+                << c.name;
+        } else {
+            EXPECT_EQ(told, "") << c.name;
+        }
+        EXPECT_EQ(dseg.framebuf != nullptr, true) << c.name << ": the program goes on drawing";
         rt::resetstate();
         sim::reset();
     }
