@@ -152,6 +152,7 @@ void kmscards(int renderonly);
 enum class flips { atonce, late, never };
 void kmsflips(flips kind);
 void kmsmaster(bool taken);    // another process holds master
+void kmssteal();               // another process takes master from the runtime (kmsmaster(false) gives it back)
 // The output's state: 1 connected (after reset), 2 nothing plugged in, 3
 // unknown (an HDMI port without hot-plug detection: its modes still listed).
 void kmsconnection(uint32_t state);

@@ -298,6 +298,10 @@ void kms(bool on, bool fbdev) {
 void kmscards(int renderonly) { card.renderonly = renderonly; }
 void kmsflips(flips kind) { card.flipkind = kind; }
 void kmsmaster(bool taken) { card.othermaster = taken; }
+void kmssteal() {
+    card.othermaster = true;
+    card.rec.master = false;
+}
 void kmsconnection(uint32_t state) { card.connection = state; }
 
 void vtswitch(uint32_t vt) {

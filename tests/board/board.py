@@ -53,9 +53,8 @@ MACHINES = {
 # The virt machines, each with the kernel's framebuffer emulation on and off.
 # Their drivers answer no vertical-blank request (EOPNOTSUPP), and the
 # simulated card is told so. bochs-drm takes pans without moving (the
-# simulated framebuffer ignores pans too). QEMU's standard VGA stays black
-# once its output was switched off with no console behind it, so the
-# unblanked stage of bochs-kms is not compared.
+# simulated framebuffer ignores pans too). Blanked, the card shows a black
+# buffer, compared like any stage (a framebuffer driver's blank is its own).
 VIRT = ["-M", "virt,highmem=off", "-cpu", "cortex-a15", "-m", "512", "-smp", "1"]
 INPUT = ["-device", "virtio-keyboard-pci", "-device", "virtio-mouse-pci"]
 for name, gpu, extra in (("virtio", "virtio-gpu-pci", {}), ("bochs", "VGA", {"modules": MODULES + " bochs"})):
@@ -64,7 +63,6 @@ for name, gpu, extra in (("virtio", "virtio-gpu-pci", {}), ("bochs", "VGA", {"mo
             meta="linux-image-6.12-armmp", kind="kms:fbdev" if emulation else "kms",
             simenv={"PIRT_SIM_VSYNC": "refuses", **({"PIRT_SIM_PANS": "ignored"} if name == "bochs" else {})},
             qemu=VIRT + ["-device", gpu] + INPUT, emulation=emulation,
-            unseen=set() if emulation or name != "bochs" else {"unblanked"},
             append="video=640x480 " + ("drm_kms_helper.drm_fbdev_overalloc=200" if emulation
                                        else "drm_kms_helper.fbdev_emulation=0"), **extra)
 # The 64-bit kernels a Pi 4 or 5 runs under 64-bit Pi OS, running the same
@@ -427,7 +425,7 @@ def main():
     frames = frames[:len(tags)]
     tolerance = 0 if int(start[2]) == 32 else 7
     for tag, want in zip(tags, frames):
-        if tag == "blanked" or tag in m.get("unseen", ()):  # what the emulated display shows there is its own
+        if tag == "blanked" and not m["kind"].startswith("kms"):  # what the emulated display shows there is its own
             continue
         diff = compare(shots[tag], want, tolerance)
         check(diff is None, f"stage {tag} as simulated" + (f": {diff}" if diff else ""))

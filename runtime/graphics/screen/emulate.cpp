@@ -352,7 +352,13 @@ void showpage(uint32_t page) {
         shown->show(page);
 }
 
-void blank(bool on) { shown->blank(on); }
+// A display may show a blank by a page of its own: every row is presented
+// again after.
+void blank(bool on) {
+    holdpresents hold;
+    shown->blank(on);
+    emulated.current[0] = emulated.current[1] = false;
+}
 
 void endscreen() {
     stopemulating();

@@ -28,6 +28,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <time.h>
 
 #include "core/core.h"
 #include "graphics/screen/display.h"
@@ -43,7 +44,7 @@ namespace {
 constexpr int cards = 8;          // /dev/dri/card0 to card7
 constexpr int maxids = 32;        // CRTCs, connectors and encoders a card lists
 constexpr int maxmodes = 128;     // a connector's modes
-constexpr int eventwait = 50;     // milliseconds: three frames at 60 Hz, one at 20
+constexpr int eventwait = 50;     // milliseconds, at least: three frames at 60 Hz
 constexpr int lostafter = 2;      // flips whose event never came: ask for none
 
 struct dumb {
@@ -66,6 +67,8 @@ struct card {
     bool blanked;
     bool noflips;    // the driver refuses page flips
     bool noevents;   // its flip events do not come
+    int64_t flipped; // when a flip without an event was asked (monotonic ns), 0 when none is under way
+    bool lostmaster; // another program took the display: nothing shows until master is had again
     int lost;
     bool nodirty;    // it needs no word of changed pixels (ENOSYS)
     uint32_t vt;     // the terminal the program started on, 0 if unknown
@@ -370,14 +373,33 @@ void dirty(uint32_t i) {
     if (request(DRM_IOCTL_MODE_DIRTYFB, &d) != 0 && (errno == ENOSYS || errno == EOPNOTSUPP)) kd.nodirty = true;
 }
 
+// Three frames' time, and never less than 50 ms: a display at 24 or 30 Hz
+// (a television, 4K at 30 on a Pi 4) completes a flip within that too.
+int eventtimeout() {
+    int64_t ms = 3 * kd.frametime / 1000000;
+    return ms > eventwait ? static_cast<int>(ms) : eventwait;
+}
+
+// A flip asked without an event is done by the next vertical blank: until
+// a frame's time has passed, the buffer it left may still be scanned out.
+void waitunflipped() {
+    if (kd.flipped == 0) return;
+    int64_t until = kd.flipped + kd.frametime;
+    kd.flipped = 0;
+    timespec t = {static_cast<time_t>(until / 1000000000), static_cast<long>(until % 1000000000)};
+    while (rt::monotonic() < until && pf::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t) == EINTR) {
+    }
+}
+
 // Returns once no flip is pending (its completion read, or given up after
 // a few frames' time): the buffer not shown can be written.
 void settle() {
+    waitunflipped();
     pollfd p{};
     p.fd = kd.fd;
     p.events = POLLIN;
     while (kd.pending) {
-        int n = pf::poll(&p, 1, eventwait);
+        int n = pf::poll(&p, 1, eventtimeout());
         if (n < 0 && errno == EINTR) continue;
         int got = n > 0 ? readevents() : -1;
         if (got == 0) continue;  // another kind of event: the flip's is still to come
@@ -390,7 +412,44 @@ void settle() {
     }
 }
 
-bool flip(uint32_t i) {
+// What became of a request to show a buffer: shown, to be asked again at
+// the next frame, or to be shown by a mode set instead.
+enum class shown { yes, later, bymodeset };
+
+// Another program took the display (a logind or seatd session switch, a
+// compositor started meanwhile): said once; each later frame asks for it
+// again, and shows the picture once it is had.
+void lose() {
+    if (kd.lostmaster) return;
+    kd.lostmaster = true;
+    static const char said[] = "pirt: another program took the display: nothing is shown until it is given back\n";
+    (void)pf::write(2, said, sizeof said - 1);
+}
+
+bool regain() {
+    if (!kd.lostmaster) return true;
+    if (request(DRM_IOCTL_SET_MASTER, nullptr) != 0) return false;
+    kd.lostmaster = false;
+    return true;
+}
+
+// A failed flip: refused for good only by a driver that cannot flip
+// (EINVAL, EOPNOTSUPP: shown by mode sets from then on); memory or
+// bandwidth short for the moment (ENOSPC, ENOMEM) and anything else is
+// asked again at the next frame.
+shown flipfailed(int err) {
+    if (err == EACCES) {
+        lose();
+        return shown::later;
+    }
+    if (err == EINVAL || err == EOPNOTSUPP) {
+        kd.noflips = true;
+        return shown::bymodeset;
+    }
+    return shown::later;
+}
+
+shown flip(uint32_t i) {
     drm_mode_crtc_page_flip f{};
     f.crtc_id = kd.crtc;
     f.fb_id = kd.buffers[i].fb;
@@ -406,10 +465,22 @@ bool flip(uint32_t i) {
     }
     if (r == 0) {
         kd.pending = !kd.noevents;
-        return true;
+        if (kd.noevents) kd.flipped = rt::monotonic();
+        return shown::yes;
     }
-    if (errno != EBUSY) kd.noflips = true;
-    return false;
+    // Still busy a frame on: a flip whose event never comes; the mode set
+    // waits it out.
+    return errno == EBUSY ? shown::bymodeset : flipfailed(errno);
+}
+
+// Buffer i on the CRTC by a mode set, and the driver told.
+shown setcrtcto(uint32_t i) {
+    if (setcrtc(static_cast<int>(i)) != 0) {
+        if (errno == EACCES) lose();
+        return shown::later;
+    }
+    dirty(i);
+    return shown::yes;
 }
 
 // Whether the console shows another terminal now.
@@ -419,11 +490,12 @@ bool lookaway() {
     bool was = kd.away;
     kd.away = kd.shape.away = now != 0 && now != kd.vt;
     // Back on the program's terminal, whose display the console took over
-    // meanwhile: the program's picture again.
-    if (was && !kd.away && !kd.blanked) {
+    // meanwhile: the program's picture again (black while blanked).
+    if (was && !kd.away) {
         settle();
-        setcrtc(static_cast<int>(kd.shown));
-        dirty(kd.shown);
+        uint32_t b = kd.blanked ? kd.shape.showing : kd.shown;
+        setcrtc(static_cast<int>(b));
+        dirty(b);
     }
     return kd.away;
 }
@@ -444,16 +516,28 @@ uint8_t *page(uint32_t i) { return kd.buffers[i & 1].map; }
 // Buffer i shown: by a page flip on the vertical blank, or at once where the
 // driver flips no pages. Nothing is shown while the console is on another
 // terminal or the display is blanked; coming back shows the buffer again.
+// Buffer i on the display, by a flip where the driver flips.
+shown put(uint32_t i) {
+    bool had = !kd.lostmaster;
+    if (!regain()) return shown::later;
+    shown r = !kd.noflips && had ? flip(i) : shown::bymodeset;
+    return r == shown::bymodeset ? setcrtcto(i) : r;  // (back from a lost master: the mode set again)
+}
+
+// A buffer that could not be shown stays the one not shown: the next
+// present draws into it again and asks again. While blanked the black
+// buffer stays on the display (and the one presents draw into): the
+// picture shown last is recorded for the unblank.
 void show(uint32_t i) {
     if (!kd.taken) return;
     i &= 1;
-    bool hidden = lookaway() || kd.blanked;  // (coming back shows the buffer shown last)
-    kd.shown = kd.shape.showing = i;         // where hidden, shown on the way back
-    if (hidden) return;
+    if (lookaway() || kd.blanked) {
+        kd.shown = i;  // shown on the way back
+        if (!kd.blanked) kd.shape.showing = i;
+        return;
+    }
     settle();
-    if (!kd.noflips && flip(i)) return;
-    setcrtc(static_cast<int>(i));
-    dirty(i);
+    if (put(i) == shown::yes) kd.shown = kd.shape.showing = i;
 }
 
 void endpresents() {}
@@ -470,23 +554,29 @@ void waitframe() {
     w.request.type = static_cast<drm_vblank_seq_type>(
         _DRM_VBLANK_RELATIVE | ((kd.pipe << _DRM_VBLANK_HIGH_CRTC_SHIFT) & _DRM_VBLANK_HIGH_CRTC_MASK));
     w.request.sequence = 1;
-    // Asked while blank too: the driver refuses it for a CRTC that is off,
-    // and the clock paces.
-    bool answered = request(DRM_IOCTL_WAIT_VBLANK, &w) == 0 && !kd.blanked && !kd.away;
+    // Not asked while the console shows another terminal: its display's
+    // blank is not the program's frame, and the clock paces (once).
+    bool answered = !kd.away && request(DRM_IOCTL_WAIT_VBLANK, &w) == 0;
     bool flipping = kd.pending;
     settle();
     // A completion that a display's counter stamped is the frame's end too.
     rt::afterwait(kd.pacing, answered || (flipping && kd.countedevents >= 2), before, kd.frametime);
 }
 
+// Blanked, the display shows a black buffer (the one not shown, cleared)
+// and keeps its signal: a television switched off at the CRTC loses it for
+// seconds, and a monitor may go to sleep. The unblank shows the picture
+// presented meanwhile.
 void blank(bool on) {
     if (!kd.taken || on == kd.blanked) return;
     rt::holdpresents hold;
     settle();
+    bool away = lookaway();
     kd.blanked = on;
-    if (!on && lookaway()) return;
-    setcrtc(on ? -1 : static_cast<int>(kd.shown));
-    if (!on) dirty(kd.shown);
+    uint32_t b = on ? 1 - kd.shown : kd.shown;
+    if (on) memset(kd.buffers[b].map, 0, kd.buffers[b].size);
+    kd.shape.showing = b;
+    if (!away) put(b);
 }
 
 bool palette(uint32_t, uint32_t) { return false; }  // 0x00RRGGBB words: no registers

@@ -12,9 +12,11 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "graphics/screen/drm.h"
 #include "rig.h"
 
 namespace {
@@ -184,20 +186,102 @@ TEST(Kms, FlipsArePacedByTheDisplayOrByTheClock) {
     }
 }
 
-TEST(Kms, BlankingSwitchesTheDisplayOffAndBack) {
+// A flip the driver refuses: for good only where it cannot flip (EINVAL,
+// EOPNOTSUPP: every later frame by a mode set); short of memory for the
+// moment (ENOSPC, ENOMEM), asked again at the next frame, and flips go on.
+// A frame not shown never lands in the buffer on screen.
+TEST(Kms, AFlipRefusedIsAskedAgainUnlessTheDriverCannotFlip) {
+    struct {
+        int err;
+        bool flipsgoon;
+    } cases[] = {{ENOSPC, true}, {ENOMEM, true}, {EINVAL, false}, {EOPNOTSUPP, false}};
+    for (auto [err, flipsgoon] : cases) {
+        display(false);
+        rt::setfbp();
+        mode19();
+        intr98();
+        sim::refuserequest(DRM_IOCTL_MODE_PAGE_FLIP, err, 1);
+        intr41(20, 20, 15);
+        intr98();
+        uint32_t flips = sim::kmsstate().flips, setcrtcs = sim::kmsstate().setcrtcs;
+        for (int i = 0; i < 3; ++i) {
+            intr41(30 + i, 30, 15);
+            intr98();
+            ASSERT_EQ(at19(30 + i, 30), 0xFCFCFCu) << strerror(err) << ": frame " << i;
+            EXPECT_EQ(at19(20, 20), 0xFCFCFCu) << strerror(err) << ": the frame refused, shown with the next";
+        }
+        if (flipsgoon) {
+            EXPECT_GE(sim::kmsstate().flips - flips, 3u) << strerror(err);
+            EXPECT_EQ(sim::kmsstate().setcrtcs, setcrtcs) << strerror(err);
+        } else {
+            EXPECT_EQ(sim::kmsstate().flips, flips) << strerror(err);
+            EXPECT_GE(sim::kmsstate().setcrtcs - setcrtcs, 3u) << strerror(err);
+        }
+        rt::resetstate();
+        sim::reset();
+    }
+}
+
+// Another program takes the display from the runtime (EACCES): said once,
+// nothing shown meanwhile, and the picture back at the first frame after it
+// is given back.
+TEST(Kms, ADisplayTakenAwayIsSaidOnceAndShownAgainWhenGivenBack) {
     display(false);
     rt::setfbp();
     mode19();
     intr98();
-    xintr105(-1);
-    EXPECT_FALSE(sim::kmsstate().crtcon);
-    intr41(30, 30, 15);
-    intr98();  // drawn while blank: shown when it ends
-    EXPECT_EQ(at19(30, 30), 0u);
-    xintr105(0);
-    EXPECT_TRUE(sim::kmsstate().crtcon);
+    std::string told;
+    {
+        rig::Stdout err(2);
+        sim::kmssteal();
+        for (int i = 0; i < 4; ++i) {
+            intr41(40 + i, 40, 15);
+            intr98();
+        }
+        told = err.text();
+    }
+    EXPECT_EQ(told, "pirt: another program took the display: nothing is shown until it is given back\n");
+    EXPECT_EQ(at19(40, 40), 0u) << "nothing shown while it is another's";
+    sim::kmsmaster(false);
+    intr98();
+    EXPECT_TRUE(sim::kmsstate().master);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(at19(40 + i, 40), 0xFCFCFCu) << i;
     EXPECT_EQ(at19(10, 10), 0xFCFCFCu);
-    EXPECT_EQ(at19(30, 30), 0xFCFCFCu);
+}
+
+// Blanked, the display keeps its signal and shows black (the CRTC stays on:
+// a television switched off there loses the signal for seconds); frames
+// drawn meanwhile, by flips and pages too, never reach it, and the unblank
+// shows the latest. Blanked twice over, and again after the unblank, the
+// same.
+TEST(Kms, BlankingShowsBlackAndTheUnblankTheLatestPicture) {
+    display(false);
+    rt::setfbp();
+    mode19();
+    intr98();
+    for (int round = 0; round < 2; ++round) {
+        xintr105(-1);
+        xintr105(-1);
+        EXPECT_TRUE(sim::kmsstate().crtcon) << round;
+        std::vector<uint32_t> px = shown();
+        ASSERT_FALSE(px.empty());
+        EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](uint32_t p) { return p == 0; })) << round << ": black";
+        for (int i = 0; i < 3; ++i) {
+            intr41(30 + i, 30 + round, 15);
+            intr98();  // drawn while blank: shown when it ends
+            intr99(0);
+            EXPECT_EQ(at19(30 + i, 30 + round), 0u) << round;
+        }
+        xintr105(0);
+        EXPECT_EQ(at19(10, 10), 0xFCFCFCu) << round;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(at19(30 + i, 30 + round), 0xFCFCFCu) << round << " " << i;
+        for (int i = 0; i < 2; ++i) {  // into each buffer, the one that was black too
+            intr41(50 + i, 50 + round, 15);
+            intr98();
+            EXPECT_EQ(at19(50 + i, 50 + round), 0xFCFCFCu) << round << ": presents go on";
+            EXPECT_EQ(at19(10, 10), 0xFCFCFCu) << round << " " << i << ": the whole picture";
+        }
+    }
 }
 
 // While the console shows another terminal the program keeps running and
