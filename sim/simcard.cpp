@@ -252,7 +252,12 @@ int pageflip(const drm_mode_crtc_page_flip &f) {
     return 0;
 }
 
+// A frame's wait makes the wait's picture. A request from a descriptor
+// that is not master (one that watches the display /dev/fb0 shows) on a
+// driver without a vertical blank makes none: the framebuffer's own wait
+// follows it in the same frame, and takes it.
 int waitvblank(drm_wait_vblank &w) {
+    if (!card.rec.master && simfb::refusing()) return fail(EOPNOTSUPP);
     int r = simfb::vblank();
     if (r != 0) return fail(EOPNOTSUPP);  // as emulators' drivers answer it
     if (!card.crtcon) return fail(EINVAL);

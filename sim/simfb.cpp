@@ -252,6 +252,8 @@ int vblank() {
     return 0;
 }
 
+bool refusing() { return drv.vsynckind == sim::vsync::refuses; }
+
 void layout(fb_var_screeninfo &v) {
     bool bgr = monitor::bgr();
     switch (scr().bits) {

@@ -23,6 +23,7 @@ bool holds(int fd);   // fd is the screen's own descriptor
 // A vertical-blank wait, as the kind of waits set answers it (0 or -1 and
 // errno): counted, and a picture where the settings ask for one.
 int vblank();
+bool refusing();  // the vertical-blank waits are refused (PIRT_SIM_VSYNC=refuses)
 
 // The bitfields of the driver's pixels, as it reports them.
 void layout(fb_var_screeninfo &v);

@@ -21,6 +21,7 @@
 #include "graphics/graphics.h"
 #include "graphics/screen/display.h"
 #include "graphics/screen/fbdev.h"
+#include "graphics/screen/kms.h"
 #include "graphics/screen/pixels.h"
 #include "graphics/screen/screen.h"
 #include "graphics/screen/vsync.h"
@@ -242,7 +243,12 @@ void endpresents() {
     if (fb.shape.pages > 1 && fb.shape.showing != found) show(found);
 }
 
-void waitframe() { rt::waitframe(dseg.fbfd, fb.vinfo); }
+// Over a card, its own vertical blank first: the framebuffer's request
+// does not reach the driver from a 32-bit program on a 64-bit kernel.
+void waitframe() {
+    if (fb.overcard && rt::kms::waitblank()) return;
+    rt::waitframe(dseg.fbfd, fb.vinfo);
+}
 
 void blank(bool on) {
     uintptr_t how = on ? FB_BLANK_NORMAL : FB_BLANK_UNBLANK;

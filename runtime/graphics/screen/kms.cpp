@@ -195,29 +195,29 @@ bool choosemode(const output &o, const drm_mode_crtc &found, drm_mode_modeinfo &
     return true;
 }
 
-// The output, if a CRTC can drive it in a mode: the CRTC's state saved.
-bool takeoutput(int fd, const resources &res, const output &o, uint32_t c) {
+// The output, if a CRTC can drive it in a mode: the CRTC's state saved in k.
+bool takeoutput(int fd, const resources &res, const output &o, uint32_t c, card &k) {
     int pipe = crtcfor(fd, res, o);
     if (pipe < 0) return false;
     drm_mode_crtc found{};
     found.crtc_id = res.crtcs[pipe];
-    if (request(fd, DRM_IOCTL_MODE_GETCRTC, &found) != 0 || !choosemode(o, found, kd.mode)) return false;
-    kd.connector = res.connectors[c];
-    kd.crtc = found.crtc_id;
-    kd.pipe = static_cast<uint32_t>(pipe);
-    kd.found = found;
+    if (request(fd, DRM_IOCTL_MODE_GETCRTC, &found) != 0 || !choosemode(o, found, k.mode)) return false;
+    k.connector = res.connectors[c];
+    k.crtc = found.crtc_id;
+    k.pipe = static_cast<uint32_t>(pipe);
+    k.found = found;
     return true;
 }
 
 // The card's first connected output (else its first of unknown state) and
-// a CRTC for it, its state saved.
-bool findoutput(int fd) {
+// a CRTC for it, its state saved in k.
+bool findoutput(int fd, card &k = kd) {
     static resources res;
     static output o;
     if (!listresources(fd, res)) return false;
     for (uint32_t state : {1u, 3u})
         for (uint32_t c = 0; c < res.nconnectors; ++c)
-            if (probe(fd, res.connectors[c], state, o) && takeoutput(fd, res, o, c)) return true;
+            if (probe(fd, res.connectors[c], state, o) && takeoutput(fd, res, o, c, k)) return true;
     return false;
 }
 
@@ -649,11 +649,69 @@ bool taken() { return kd.taken; }
 
 bool held() { return !kd.taken && othermaster; }
 
+// The card behind /dev/fb0, watched for its vertical blank only: opened,
+// its output found, and master given up at once (the first opener of a card
+// is made master, and the kernel shows /dev/fb0 only while no program is).
+namespace {
+
+struct watched {
+    int fd = -1;
+    bool looked, refused;
+    uint32_t pipe;
+    int64_t frametime;
+    rt::pacing paced;
+};
+watched watch;
+
+bool watchcard() {
+    if (watch.looked) return watch.fd >= 0;
+    watch.looked = true;
+    for (int n = 0; n < cards && watch.fd < 0; ++n) {
+        char path[] = "/dev/dri/card0";
+        path[sizeof path - 2] = static_cast<char>('0' + n);
+        int fd = uninterrupted([&] { return pf::open(path, O_RDWR | O_CLOEXEC); });
+        if (fd < 0) continue;
+        card k{};
+        if (findoutput(fd, k) && k.found.mode_valid) {
+            request(fd, DRM_IOCTL_DROP_MASTER, nullptr);
+            ownfd(fd);
+            watch.fd = fd;
+            watch.pipe = k.pipe;
+            watch.frametime = frameof(k.mode.clock, k.mode.htotal, k.mode.vtotal);
+        } else {
+            pf::close(fd);
+        }
+    }
+    return watch.fd >= 0;
+}
+
+}  // namespace
+
+bool waitblank() {
+    if (watch.refused || !watchcard()) return false;
+    int64_t before = monotonic();
+    drm_wait_vblank w{};
+    w.request.type = static_cast<drm_vblank_seq_type>(
+        _DRM_VBLANK_RELATIVE | ((watch.pipe << _DRM_VBLANK_HIGH_CRTC_SHIFT) & _DRM_VBLANK_HIGH_CRTC_MASK));
+    w.request.sequence = 1;
+    if (request(watch.fd, DRM_IOCTL_WAIT_VBLANK, &w) != 0) {
+        watch.refused = true;  // the driver has no such request: the framebuffer's own wait, or the clock
+        return false;
+    }
+    afterwait(watch.paced, true, before, watch.frametime);
+    return true;
+}
+
 bool console() { return kd.found.fb_id != 0 && kd.found.mode_valid; }
 
 void reset() {
     giveback();
     failed = othermaster = false;
+    if (watch.fd >= 0) {
+        disownfd(watch.fd);
+        pf::close(watch.fd);
+    }
+    watch = watched{};
 }
 
 }  // namespace rt::kms

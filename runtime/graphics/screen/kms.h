@@ -22,6 +22,14 @@ bool taken();
 // no program is master).
 bool held();
 
+// Where /dev/fb0 is the kernel's emulation over a card: the vertical blank
+// of the CRTC it shows, waited for on the card (a 32-bit program's
+// framebuffer wait answers ENOTTY on a 64-bit kernel, whose compat layer
+// converts the card's), and paced as the framebuffer's wait is. False
+// where there is no such card or its driver refuses the request: the
+// caller waits its own way.
+bool waitblank();
+
 // True when the display showed a picture of the console's when it was taken
 // (the kernel's emulation draws the text console), which giveback restores.
 bool console();

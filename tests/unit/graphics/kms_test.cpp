@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <linux/fb.h>
 #include <string.h>
 #include <time.h>
 
@@ -143,6 +144,38 @@ TEST(Kms, WhereNoCardCanBeHadTheFramebufferServesOrTheProgramIsTold) {
             EXPECT_EQ(told, "") << c.name;
         }
         EXPECT_EQ(dseg.framebuf != nullptr, true) << c.name << ": the program goes on drawing";
+        rt::resetstate();
+        sim::reset();
+    }
+}
+
+// On /dev/fb0 over a card (the start-up screen, before the card is taken),
+// frames are paced by the card's vertical blank where the framebuffer's
+// wait is refused, as a 64-bit kernel refuses it to a 32-bit program
+// (ENOTTY); by the clock where the card's is refused too.
+TEST(Kms, TheFramebufferOverACardWaitsForTheCardsVerticalBlank) {
+    struct {
+        const char *name;
+        sim::vsync card;
+        size_t waits, sleeps;
+    } cases[] = {
+        {"the card waits", sim::vsync::waits, 5, 0},
+        {"the card refuses too", sim::vsync::refuses, 0, 5},
+    };
+    for (auto c : cases) {
+        display(true);
+        sim::vsyncs(c.card);
+        sim::refuserequest(FBIO_WAITFORVSYNC, ENOTTY, 1000);
+        rt::setfbp();
+        intr98();
+        size_t sleeps = sim::made("clock_nanosleep");
+        uint32_t vsyncs = sim::fb().vsyncs;
+        for (int i = 0; i < 5; ++i) intr98();
+        EXPECT_FALSE(sim::kmsstate().taken) << c.name << ": the console's screen, as at start-up";
+        if (c.waits != 0) {
+            EXPECT_EQ(sim::fb().vsyncs - vsyncs, c.waits) << c.name;
+        }
+        EXPECT_EQ(sim::made("clock_nanosleep") - sleeps, c.sleeps) << c.name;
         rt::resetstate();
         sim::reset();
     }
