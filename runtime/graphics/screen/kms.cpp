@@ -81,6 +81,7 @@ struct card {
 card kd;
 bool failed;  // take() found no card it could have
 bool othermaster;  // ... and one of them had a display that another program is master of
+bool unconnected;  // ... and one of them had outputs, none of them connected
 
 int request(int fd, unsigned long r, void *arg) {
     return rt::uninterrupted([&] { return pf::ioctl(fd, r, arg); });
@@ -218,6 +219,7 @@ bool findoutput(int fd, card &k = kd) {
     for (uint32_t state : {1u, 3u})
         for (uint32_t c = 0; c < res.nconnectors; ++c)
             if (probe(fd, res.connectors[c], state, o) && takeoutput(fd, res, o, c, k)) return true;
+    unconnected = true;
     return false;
 }
 
@@ -632,7 +634,7 @@ namespace rt::kms {
 bool take() {
     if (kd.taken) return true;
     if (failed) return false;  // probing a card reads the monitor again: once a run
-    othermaster = false;
+    othermaster = unconnected = false;
     for (int n = 0; n < cards; ++n) {
         char path[] = "/dev/dri/card0";
         path[sizeof path - 2] = static_cast<char>('0' + n);
@@ -642,6 +644,15 @@ bool take() {
         closecard();  // closes fd
     }
     failed = true;
+    // An HDMI port without hot-plug detection (some monitors and switches)
+    // reads as disconnected: the kernel can be told it is connected.
+    if (unconnected && !othermaster) {
+        static const char said[] =
+            "pirt: the display card has no display connected; where one is, but its HDMI port reads as "
+            "disconnected, add video=HDMI-A-1:1920x1080@60D (its mode, D for connected) to the kernel's command "
+            "line (cmdline.txt)\n";
+        (void)pf::write(2, said, sizeof said - 1);
+    }
     return false;
 }
 
@@ -706,7 +717,7 @@ bool console() { return kd.found.fb_id != 0 && kd.found.mode_valid; }
 
 void reset() {
     giveback();
-    failed = othermaster = false;
+    failed = othermaster = unconnected = false;
     if (watch.fd >= 0) {
         disownfd(watch.fd);
         pf::close(watch.fd);

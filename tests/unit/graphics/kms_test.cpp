@@ -140,8 +140,11 @@ TEST(Kms, WhereNoCardCanBeHadTheFramebufferServesOrTheProgramIsTold) {
             EXPECT_EQ(told, "pirt: the display is in use by another program, a desktop: nothing this program draws "
                             "can be seen. Run it from a text console (Ctrl+Alt+F2), or stop the desktop.\n")
                 << c.name;
-        } else {
-            EXPECT_EQ(told, "") << c.name;
+        } else {  // the way to tell the kernel of a display its port cannot see, said once
+            EXPECT_EQ(told, "pirt: the display card has no display connected; where one is, but its HDMI port reads "
+                            "as disconnected, add video=HDMI-A-1:1920x1080@60D (its mode, D for connected) to the "
+                            "kernel's command line (cmdline.txt)\n")
+                << c.name;
         }
         EXPECT_EQ(dseg.framebuf != nullptr, true) << c.name << ": the program goes on drawing";
         rt::resetstate();
