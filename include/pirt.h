@@ -29,7 +29,7 @@
 /* The runtime's version: the one number of the library, its kit and its
  * package (the build reads it from here). */
 #define PIRT_VERSION_MAJOR 1
-#define PIRT_VERSION_MINOR 5
+#define PIRT_VERSION_MINOR 6
 #define PIRT_VERSION_PATCH 0
 
 #ifdef __cplusplus
