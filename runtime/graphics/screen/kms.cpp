@@ -515,10 +515,8 @@ bool openpages() { return kd.taken; }  // its buffers were made as it was taken
 // Mapped write only: the mapping is uncached on a Pi.
 uint8_t *page(uint32_t i) { return kd.buffers[i & 1].map; }
 
-// Buffer i shown: by a page flip on the vertical blank, or at once where the
-// driver flips no pages. Nothing is shown while the console is on another
-// terminal or the display is blanked; coming back shows the buffer again.
-// Buffer i on the display, by a flip where the driver flips.
+// Buffer i on the display: by a page flip on the vertical blank, or at once
+// by a mode set where the driver flips no pages.
 shown put(uint32_t i) {
     bool had = !kd.lostmaster;
     if (!regain()) return shown::later;
@@ -526,6 +524,8 @@ shown put(uint32_t i) {
     return r == shown::bymodeset ? setcrtcto(i) : r;  // (back from a lost master: the mode set again)
 }
 
+// Buffer i shown. Nothing is shown while the console is on another
+// terminal or the display is blanked; coming back shows the buffer again.
 // A buffer that could not be shown stays the one not shown: the next
 // present draws into it again and asks again. While blanked the black
 // buffer stays on the display (and the one presents draw into): the
