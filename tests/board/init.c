@@ -13,8 +13,9 @@
  * Where the kernel draws a console over a display card (its framebuffer
  * emulation is on) and /console exists, that program then runs three times with tty1 in text
  * mode and a line of text on it, leaving by a normal end, SIGTERM and
- * SIGKILL, and once more while another program holds the card as master;
- * after each, the host takes a screendump of the console.
+ * SIGKILL, and (before the kill, after which bochs has lost the console's
+ * old text) once while another program holds the card as master; after
+ * each, the host takes a screendump of the console.
  *
  * Where /loads holds programs, each is first started under ptrace and
  * killed where it stops, before its first instruction: "@@LOADS name
@@ -164,7 +165,7 @@ static void consoleways(int tty) {
     console("before");
     /* held: while another program holds the card, the mode set is refused
      * and the program says why; the console keeps the display. */
-    static char ways[][16] = {"WAY=end", "WAY=term", "WAY=kill", "WAY=held"};
+    static char ways[][16] = {"WAY=end", "WAY=term", "WAY=held", "WAY=kill"};
     for (int i = 0; i < 4; ++i) {
         pid_t holder = strcmp(ways[i], "WAY=held") == 0 ? holdcard() : -1;
         int status = runchild("/console", ways[i]);
