@@ -28,7 +28,6 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
-#include <time.h>
 
 #include "core/core.h"
 #include "graphics/screen/display.h"
@@ -88,6 +87,23 @@ int request(int fd, unsigned long r, void *arg) {
 }
 
 int request(unsigned long r, void *arg) { return request(kd.fd, r, arg); }
+
+// /dev/dri/card<n> opened, -1 where it cannot be.
+int opencard(int n) {
+    char path[] = "/dev/dri/card0";
+    path[sizeof path - 2] = static_cast<char>('0' + n);
+    return rt::uninterrupted([&] { return pf::open(path, O_RDWR | O_CLOEXEC); });
+}
+
+// The next vertical blank of the CRTC at index pipe, waited for; 0 when
+// the driver answered.
+int waitvblank(int fd, uint32_t pipe) {
+    drm_wait_vblank w{};
+    w.request.type = static_cast<drm_vblank_seq_type>(
+        _DRM_VBLANK_RELATIVE | ((pipe << _DRM_VBLANK_HIGH_CRTC_SHIFT) & _DRM_VBLANK_HIGH_CRTC_MASK));
+    w.request.sequence = 1;
+    return request(fd, DRM_IOCTL_WAIT_VBLANK, &w);
+}
 
 template <typename T>
 uint64_t pointer(T *p) {
@@ -388,9 +404,7 @@ void waitunflipped() {
     if (kd.flipped == 0) return;
     int64_t until = kd.flipped + kd.frametime;
     kd.flipped = 0;
-    timespec t = {static_cast<time_t>(until / 1000000000), static_cast<long>(until % 1000000000)};
-    while (rt::monotonic() < until && pf::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t) == EINTR) {
-    }
+    if (rt::monotonic() < until) rt::sleepuntil(until);
 }
 
 // Returns once no flip is pending (its completion read, or given up after
@@ -552,13 +566,9 @@ void waitframe() {
     if (!kd.taken) return;
     rt::holdpresents hold;
     int64_t before = rt::monotonic();
-    drm_wait_vblank w{};
-    w.request.type = static_cast<drm_vblank_seq_type>(
-        _DRM_VBLANK_RELATIVE | ((kd.pipe << _DRM_VBLANK_HIGH_CRTC_SHIFT) & _DRM_VBLANK_HIGH_CRTC_MASK));
-    w.request.sequence = 1;
     // Not asked while the console shows another terminal: its display's
     // blank is not the program's frame, and the clock paces (once).
-    bool answered = !kd.away && request(DRM_IOCTL_WAIT_VBLANK, &w) == 0;
+    bool answered = !kd.away && waitvblank(kd.fd, kd.pipe) == 0;
     bool flipping = kd.pending;
     settle();
     // A completion that a display's counter stamped is the frame's end too.
@@ -636,9 +646,7 @@ bool take() {
     if (failed) return false;  // probing a card reads the monitor again: once a run
     othermaster = unconnected = false;
     for (int n = 0; n < cards; ++n) {
-        char path[] = "/dev/dri/card0";
-        path[sizeof path - 2] = static_cast<char>('0' + n);
-        int fd = uninterrupted([&] { return pf::open(path, O_RDWR | O_CLOEXEC); });
+        int fd = opencard(n);
         if (fd < 0) continue;
         if (takecard(fd)) return true;
         closecard();  // closes fd
@@ -678,9 +686,7 @@ bool watchcard() {
     if (watch.looked) return watch.fd >= 0;
     watch.looked = true;
     for (int n = 0; n < cards && watch.fd < 0; ++n) {
-        char path[] = "/dev/dri/card0";
-        path[sizeof path - 2] = static_cast<char>('0' + n);
-        int fd = uninterrupted([&] { return pf::open(path, O_RDWR | O_CLOEXEC); });
+        int fd = opencard(n);
         if (fd < 0) continue;
         card k{};
         if (findoutput(fd, k) && k.found.mode_valid) {
@@ -701,11 +707,7 @@ bool watchcard() {
 bool waitblank() {
     if (watch.refused || !watchcard()) return false;
     int64_t before = monotonic();
-    drm_wait_vblank w{};
-    w.request.type = static_cast<drm_vblank_seq_type>(
-        _DRM_VBLANK_RELATIVE | ((watch.pipe << _DRM_VBLANK_HIGH_CRTC_SHIFT) & _DRM_VBLANK_HIGH_CRTC_MASK));
-    w.request.sequence = 1;
-    if (request(watch.fd, DRM_IOCTL_WAIT_VBLANK, &w) != 0) {
+    if (waitvblank(watch.fd, watch.pipe) != 0) {
         watch.refused = true;  // the driver has no such request: the framebuffer's own wait, or the clock
         return false;
     }

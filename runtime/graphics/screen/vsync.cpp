@@ -31,6 +31,13 @@ int64_t monotonic() {
     return int64_t{t.tv_sec} * second + t.tv_nsec;
 }
 
+// A signal that interrupts the sleep only resumes it.
+void sleepuntil(int64_t ns) {
+    timespec until = {static_cast<time_t>(ns / second), static_cast<long>(ns % second)};
+    while (pf::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until) == EINTR) {
+    }
+}
+
 }  // namespace rt
 
 namespace {
@@ -49,14 +56,8 @@ int64_t frametime(const fb_var_screeninfo &v) {
 }
 
 // Sleeps to the next multiple of the frame time on the monotonic clock: the
-// ticks stay evenly spaced however long each frame's drawing took, and a
-// signal that interrupts the sleep only resumes it.
-void sleeptoframe(int64_t frame) {
-    int64_t next = (rt::monotonic() / frame + 1) * frame;
-    timespec until = {static_cast<time_t>(next / second), static_cast<long>(next % second)};
-    while (pf::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until) == EINTR) {
-    }
-}
+// ticks stay evenly spaced however long each frame's drawing took.
+void sleeptoframe(int64_t frame) { rt::sleepuntil((rt::monotonic() / frame + 1) * frame); }
 
 }  // namespace
 

@@ -30,7 +30,8 @@ void afterwait(pacing &p, bool answered, int64_t before, int64_t frame);
 // rows a frame); rates outside 20 to 240 Hz are taken as 60 Hz's.
 int64_t frameof(uint64_t clockkhz, uint64_t htotal, uint64_t vtotal);
 
-// The monotonic clock in nanoseconds.
+// The monotonic clock in nanoseconds, and a sleep to a time on it.
 int64_t monotonic();
+void sleepuntil(int64_t ns);
 
 }  // namespace rt
